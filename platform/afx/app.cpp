@@ -4,6 +4,7 @@
 
 #include "afx/afx_internal.h"
 #include "afx/host_afx.h"
+#include "windows/host_windows.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -255,6 +256,11 @@ int RunApplication(HINSTANCE instance, const std::u16string& exeBaseName) {
     return -1;
   }
   AfxSetResourceHandle(instance);
+  // The device reads the program's high-resolution marker as it starts it.
+  host::windows::SetProgramModule(instance);
+  struct Ended {
+    ~Ended() { host::windows::SetProgramModule(nullptr); }  // a restart unwinds through here too
+  } ended;
   CWinAppAccess::Name(*app, instance, exeBaseName);
   if (!app->InitInstance()) return app->ExitInstance();
   return app->Run();

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   host::qt::Application app(qtArgc, qtArgv);
   QApplication::setApplicationName(QString::fromStdString(exe));
   host::qt::QtFrontEnd frontEnd;
+  if (options.zoom) frontEnd.SetZoom(*options.zoom);
   if (screenshot) frontEnd.SetScreenshot(options.screenshot);
   else frontEnd.Show();
 
@@ -78,5 +79,8 @@ int main(int argc, char** argv) {
                                                    : frontEnd.screenshotError(),
                 launcher::kExitFailed);
   }
+  // The run stopped at a box instead of the dialog: say what it said.
+  if (screenshot && !frontEnd.firstBoxText().empty())
+    return Fail(exe, QString::fromStdU16String(frontEnd.firstBoxText()).toStdString(), launcher::kExitFailed);
   return code;
 }

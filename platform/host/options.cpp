@@ -12,9 +12,10 @@ namespace {
 // anything outside is far more likely a typing slip than a wish.
 constexpr int kMinScreen = 120, kMaxScreen = 4096;
 constexpr int kMinDpi = 48, kMaxDpi = 960;
+constexpr int kMinZoom = 1, kMaxZoom = 8;
 
 const char* const kValued[] = {"--image", "--new-image", "--home-screen", "--os-version",
-                               "--screen", "--dpi",      "--screenshot"};
+                               "--screen", "--dpi",      "--screenshot", "--zoom"};
 const char* const kFlags[] = {"--help", "--version"};
 
 bool IsOneOf(std::string_view name, std::span<const char* const> names) {
@@ -119,6 +120,14 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
         return false;
       }
       parsed.dpi = static_cast<int>(dpi);
+    } else if (name == "--zoom") {
+      long zoom = 0;
+      if (!ParseNumber(v, kMinZoom, kMaxZoom, zoom)) {
+        error = "--zoom wants a whole factor from " + std::to_string(kMinZoom) + " to " + std::to_string(kMaxZoom) +
+                ", not '" + v + "'";
+        return false;
+      }
+      parsed.zoom = static_cast<int>(zoom);
     } else if (name == "--os-version") {
       if (!ParseOsVersion(v, parsed)) {
         error = "--os-version wants MAJOR.MINOR (such as 5.2), not '" + v + "'";
@@ -132,7 +141,7 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
     return true;
   }
   if (parsed.mode == Mode::NewImage) {
-    for (const char* other : {"--image", "--screenshot"}) {
+    for (const char* other : {"--image", "--screenshot", "--zoom"}) {
       if (seen.count(other)) {
         error = std::string(other) + " cannot be used with --new-image";
         return false;
@@ -156,7 +165,7 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
 
 std::string HelpText(std::string_view exeName) {
   std::string n(exeName);
-  return "Usage: " + n + " [--image DIR] [--screenshot FILE]\n"
+  return "Usage: " + n + " [--image DIR] [--screenshot FILE] [--zoom N]\n"
          "       " + n + " --new-image DIR --home-screen today|touchflo|touchflo3d\n"
          "       " + std::string(n.size(), ' ') +
          " [--os-version MAJOR.MINOR] [--screen WxH] [--dpi N]\n"
@@ -167,8 +176,12 @@ std::string HelpText(std::string_view exeName) {
          "\n"
          "  --image DIR        run on the image in DIR (default: the image in the user's\n"
          "                     data folder, created with the Today screen on first run)\n"
-         "  --screenshot FILE  start, save the device screen as a PNG once the dialog\n"
-         "                     is shown, and end; needs no display\n"
+         "  --screenshot FILE  start, save the device screen as a PNG (in device pixels)\n"
+         "                     once the first thing waiting for the user is shown, and\n"
+         "                     end; needs no display. When that is a message box, its\n"
+         "                     text goes to standard error and the exit status is 1\n"
+         "  --zoom N           show each device pixel as N x N screen pixels, 1 to 8\n"
+         "                     (default: the largest that fits the screen)\n"
          "  --new-image DIR    create an image in DIR (a new or empty folder) and end\n"
          "  --home-screen NAME the home screen the new image runs:\n"
          "                     today, touchflo or touchflo3d\n"
@@ -178,7 +191,8 @@ std::string HelpText(std::string_view exeName) {
          "  --help             show this text\n"
          "  --version          show the program's name and version\n"
          "\n"
-         "Keys on the device screen: F9 or Ctrl+R turns the screen.\n"
+         "Keys on the device screen: F1 and F2 press the left and right softkeys,\n"
+         "F9 or Ctrl+R turns the screen, Ctrl+plus and Ctrl+minus zoom in and out.\n"
          "Exit status: 0 done, 1 the run failed, 2 a bad command line.\n";
 }
 

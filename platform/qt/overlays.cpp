@@ -1,5 +1,6 @@
 #include "qt/overlays.h"
 
+#include "shell/host_shell.h"
 #include "windows/host_windows.h"
 
 #include <QComboBox>
@@ -239,9 +240,14 @@ void MessageBoxView::paintEvent(QPaintEvent*) {
 
 // ---- Menus ----
 
-MenuView::MenuView(DeviceScreen& screen, HMENU menu, int x, int y) : Overlay(&screen), screen_(screen), anchor_(x, y) {
+MenuView::MenuView(DeviceScreen& screen, HMENU menu, int x, int y) : Overlay(&screen), screen_(screen) {
   setObjectName(QStringLiteral("menu"));
   const Look look = LookNow();
+  const windows::Screen now = windows::GetScreen();
+  anchor_ = QPointF(x / double(std::max(1, now.width)), y / double(std::max(1, now.height)));
+  onBar_ = y >= windows::WorkArea().bottom;
+  underneath_ = screen.ShownSoftkeys();
+  if (auto open = shell::SoftkeyMenuOpen()) heldKey_ = open->index;
   panel_ = new QWidget(this);
   panel_->setObjectName(QStringLiteral("panel"));
   panel_->setAttribute(Qt::WA_StyledBackground);
@@ -280,15 +286,21 @@ UINT MenuView::Pick(DeviceScreen& screen, HMENU menu, int x, int y) {
   screen.Sync();
   MenuView view(screen, menu, x, y);
   screen.PushOverlay(&view);
+  screen.frontEnd().EndHereIfFirstFrame();
   RunNestedLoop(screen.frontEnd(), [&] { return view.done_; });
   screen.PopOverlay(&view);
   return view.done_ ? view.result_ : 0;
 }
 
 std::vector<Softkey> MenuView::Softkeys() {
-  // Pressing either key while the menu is open closes it, as on the device.
+  // The bar keeps its labels, the key of the menu held down; pressing either
+  // key while the menu is open closes it, as on the device.
   std::vector<Softkey> keys;
-  for (QString label : {QString(), QString()}) keys.push_back({label, true, [this] { done_ = true; }});
+  for (size_t i = 0; i < 2; ++i) {
+    Softkey key{i < underneath_.size() ? underneath_[i].label : QString(), true, [this] { done_ = true; }};
+    key.pressed = static_cast<int>(i) == heldKey_;
+    keys.push_back(std::move(key));
+  }
   return keys;
 }
 
@@ -352,8 +364,11 @@ void MenuView::Relayout() {
     h += r.button ? rowH : sepH;
   }
   // The menu rises from the softkey: its lower edge on the menu bar.
-  int x = std::clamp(anchor_.x() - work.left(), 0, std::max(0, work.width() - w));
-  int y = std::clamp(anchor_.y() - work.top() - h, 0, std::max(0, work.height() - h));
+  const windows::Screen now = windows::GetScreen();
+  const int ax = static_cast<int>(anchor_.x() * now.width + 0.5);
+  const int ay = onBar_ ? work.bottom() + 1 : static_cast<int>(anchor_.y() * now.height + 0.5);
+  int x = std::clamp(ax - work.left(), 0, std::max(0, work.width() - w));
+  int y = std::clamp(ay - work.top() - h, 0, std::max(0, work.height() - h));
   panel_->setGeometry(x, y, w, h);
   int top = std::max(1, look.Px(1));
   for (Row& r : rows_) {

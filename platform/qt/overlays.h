@@ -68,7 +68,8 @@ class MenuView : public Overlay {
   void Highlight(int row);
 
   DeviceScreen& screen_;
-  std::vector<Softkey> underneath_;
+  std::vector<Softkey> underneath_;  // the bar's keys when the menu opened
+  int heldKey_ = -1;                 // the softkey that opened it, or -1
   QWidget* panel_;
   struct Row {
     QPushButton* button = nullptr;  // null for a separator
@@ -77,7 +78,10 @@ class MenuView : public Overlay {
     bool enabled = true;
   };
   std::vector<Row> rows_;
-  QPoint anchor_;
+  // The corner asked for, as a share of the screen then, so that a turn keeps
+  // the menu where it belongs (on the bar, under its key).
+  QPointF anchor_;
+  bool onBar_ = false;
   int highlighted_ = -1;
   bool done_ = false;
   UINT result_ = 0;

@@ -77,10 +77,12 @@ void PaintDropArrow(QWidget& combo, const QColor& colour) {
 
 void RunNestedLoop(QtFrontEnd& frontEnd, const std::function<bool()>& done) {
   auto idle = frontEnd.StartIdleTimer();
-  while (!done() && !frontEnd.closed()) {
+  while (!done() && !frontEnd.ending()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     // A worker's call queued for the user-interface thread runs here too.
     windows::PumpPending();
+    // The device turns under a box or a menu too.
+    frontEnd.DeliverDeviceInput();
   }
 }
 
@@ -98,12 +100,10 @@ class KeyRouter : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || widget->window() != &window_) return false;
+    // The screen is its own window inside the view that zooms it.
+    if (!widget || (widget->window() != &window_ && widget->window() != window_.screen())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_F9 || (key->key() == Qt::Key_R && (key->modifiers() & Qt::ControlModifier))) {
-      frontEnd_.Post([] { windows::RotateScreen(); });
-      return true;
-    }
+    if (window_.HardwareKey(key)) return true;
     if (Overlay* overlay = window_.screen()->TopOverlay()) return overlay->Key(key->key(), key->modifiers());
     const int code = key->key();
     const bool shift = key->modifiers() & Qt::ShiftModifier;
@@ -181,9 +181,21 @@ class KeyRouter : public QObject {
 DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   setWindowTitle(QStringLiteral("Device"));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
-  screen_ = new DeviceScreen(frontEnd, this);
-  hint_ = new QLabel(QStringLiteral("F9 or Ctrl+R turns the screen"), this);
+  screen_ = new DeviceScreen(frontEnd, nullptr);
+  view_ = new QGraphicsView(this);
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  view_->setBackgroundBrush(Qt::black);
+  // No smoothing: each device pixel becomes a crisp zoom x zoom square.
+  view_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  auto* scene = new QGraphicsScene(view_);
+  proxy_ = scene->addWidget(screen_);
+  view_->setScene(scene);
+  hint_ = new QLabel(this);
   hint_->setAlignment(Qt::AlignCenter);
+  hint_->setWordWrap(true);
   QPalette palette = hint_->palette();
   palette.setColor(QPalette::WindowText, QColor(0xb8, 0xc0, 0xcc));
   hint_->setPalette(palette);
@@ -192,40 +204,71 @@ DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   FitToScreen();
 }
 
-// The frame: a dark bezel around the screen, the hint below it. The screen
-// shows at its real pixel size unless the desktop is too small for it.
+bool DeviceWindow::HardwareKey(const QKeyEvent* key) {
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  switch (key->key()) {
+    case Qt::Key_F1:
+    case Qt::Key_F2:
+      // A held key presses once.
+      if (!key->isAutoRepeat()) screen_->PressSoftkey(key->key() == Qt::Key_F1 ? 0 : 1);
+      return true;
+    case Qt::Key_F9: frontEnd_.PostDeviceInput([] { windows::RotateScreen(); }); return true;
+    case Qt::Key_R:
+      if (!ctrl) return false;
+      frontEnd_.PostDeviceInput([] { windows::RotateScreen(); });
+      return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:  // the plus key without Shift
+      if (!ctrl) return false;
+      SetZoom(std::min(kMaxZoom, shownZoom_ + 1));
+      return true;
+    case Qt::Key_Minus:
+      if (!ctrl) return false;
+      SetZoom(std::max(1, shownZoom_ - 1));
+      return true;
+    default: return false;
+  }
+}
+
+void DeviceWindow::SetZoom(int zoom) {
+  zoom_ = std::clamp(zoom, 0, kMaxZoom);
+  FitToScreen();
+}
+
+namespace {
+constexpr int kBezel = 18, kHintHeight = 34;
+}
+
+// The largest whole multiple of the device's pixels that fits the host
+// screen's room with the frame around it; 1 when not even that fits.
+int DeviceWindow::FittingZoom(QSize device) const {
+  QScreen* desktop = QWidget::screen() ? QWidget::screen() : QGuiApplication::primaryScreen();
+  if (!desktop) return 1;
+  // Room for the window manager's own frame as well.
+  const QSize room = desktop->availableGeometry().size() - QSize(2 * kBezel + 16, 2 * kBezel + kHintHeight + 48);
+  const int fits = std::min(room.width() / std::max(1, device.width()), room.height() / std::max(1, device.height()));
+  return std::clamp(fits, 1, kMaxZoom);
+}
+
+// The frame: a dark bezel around the screen, the hint below it.
 void DeviceWindow::FitToScreen() {
   screen_->Sync();
-  const QSize device = screen_->DeviceSize();
-  const int bezel = 18, hintHeight = 26;
-  double factor = 1.0;
-  if (QScreen* desktop = QGuiApplication::primaryScreen()) {
-    QSize room = desktop->availableGeometry().size() - QSize(2 * bezel + 16, 2 * bezel + hintHeight + 48);
-    if (room.width() > 0 && room.height() > 0)
-      factor = std::min({1.0, room.width() / double(device.width()), room.height() / double(device.height())});
-  }
-  const QSize shown(static_cast<int>(device.width() * factor), static_cast<int>(device.height() * factor));
-  if (factor < 1.0) {
-    if (!view_) {
-      view_ = new QGraphicsView(this);
-      view_->setFrameShape(QFrame::NoFrame);
-      view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      view_->setRenderHint(QPainter::SmoothPixmapTransform);
-      auto* scene = new QGraphicsScene(view_);
-      screen_->setParent(nullptr);
-      scene->addWidget(screen_);
-      view_->setScene(scene);
-    }
-    view_->resetTransform();
-    view_->scale(factor, factor);
-    view_->scene()->setSceneRect(0, 0, device.width(), device.height());
-    view_->setGeometry(bezel, bezel, shown.width(), shown.height());
-  } else {
-    screen_->move(bezel, bezel);
-  }
-  hint_->setGeometry(0, bezel + shown.height() + 2, shown.width() + 2 * bezel, hintHeight);
-  setFixedSize(shown.width() + 2 * bezel, bezel + shown.height() + hintHeight + bezel / 2);
+  const QSize program = screen_->DeviceSize();
+  // A program without the high-resolution marker draws in fewer pixels than
+  // the device has; the device scales them up.
+  const int programScale = windows::ProgramScale();
+  shownZoom_ = zoom_ ? zoom_ : FittingZoom(program * programScale);
+  const int factor = shownZoom_ * programScale;
+  const QSize shown = program * factor;
+  proxy_->setCacheMode(QGraphicsItem::ItemCoordinateCache, program);
+  view_->resetTransform();
+  view_->scale(factor, factor);
+  view_->scene()->setSceneRect(0, 0, program.width(), program.height());
+  view_->setGeometry(kBezel, kBezel, shown.width(), shown.height());
+  hint_->setText(QStringLiteral("F1 / F2 softkeys \u00b7 F9 or Ctrl+R turns \u00b7 Ctrl+plus / minus zoom (%1\u00d7)")
+                     .arg(shownZoom_));
+  hint_->setGeometry(4, kBezel + shown.height() + 2, shown.width() + 2 * kBezel - 8, kHintHeight);
+  setFixedSize(shown.width() + 2 * kBezel, kBezel + shown.height() + kHintHeight + kBezel / 2);
 }
 
 void DeviceWindow::closeEvent(QCloseEvent* event) {
@@ -265,6 +308,23 @@ QWidget* QtFrontEnd::screen() { return window_->screen(); }
 bool QtFrontEnd::closed() const { return window_->closed(); }
 
 void QtFrontEnd::Post(std::function<void()> input) { pending_.push_back(std::move(input)); }
+
+void QtFrontEnd::PostDeviceInput(std::function<void()> input) { devicePending_.push_back(std::move(input)); }
+
+void QtFrontEnd::DeliverDeviceInput() {
+  if (devicePending_.empty()) return;
+  while (!devicePending_.empty()) {
+    std::function<void()> input = std::move(devicePending_.front());
+    devicePending_.pop_front();
+    input();
+  }
+  window_->screen()->MarkDirty();
+  window_->screen()->Sync();
+}
+
+void QtFrontEnd::SetZoom(int zoom) { window_->SetZoom(zoom); }
+
+int QtFrontEnd::zoom() const { return window_->zoom(); }
 
 // The window system's modal loop called WaitForInput, which returned from
 // Qt's event processing first: no Qt handler is on the stack. The input may
@@ -311,22 +371,34 @@ void QtFrontEnd::SetScreenshot(const std::filesystem::path& file) {
 QImage QtFrontEnd::Grab() {
   DeviceScreen* screen = window_->screen();
   screen->Sync();
-  return screen->grab(QRect(QPoint(0, 0), screen->DeviceSize())).toImage();
+  QImage image = screen->grab(QRect(QPoint(0, 0), screen->DeviceSize())).toImage();
+  // In the device's own pixels, whatever the zoom.
+  const int scale = windows::ProgramScale();
+  if (scale > 1) image = image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  return image;
+}
+
+bool QtFrontEnd::EndHereIfFirstFrame() {
+  if (!onFirstFrame_) return false;
+  DeviceScreen* screen = window_->screen();
+  screen->MarkDirty();
+  screen->Sync();
+  // Paint it once for real.
+  if (window_->isVisible()) screen->repaint();
+  auto call = std::move(onFirstFrame_);
+  onFirstFrame_ = nullptr;
+  call();
+  endRequested_ = true;
+  return true;
 }
 
 bool QtFrontEnd::WaitForInput(std::chrono::milliseconds timeout) {
   DeviceScreen* screen = window_->screen();
   if (closed() || endRequested_) return false;
+  DeliverDeviceInput();
   screen->Sync();
-  if (onFirstFrame_ && screen->DialogUp()) {
-    // The dialog waits for the user: it is up. Paint it once for real.
-    if (window_->isVisible()) screen->repaint();
-    auto call = std::move(onFirstFrame_);
-    onFirstFrame_ = nullptr;
-    call();
-    endRequested_ = true;
-    return false;
-  }
+  // The dialog waits for the user: it is up.
+  if (screen->DialogUp() && EndHereIfFirstFrame()) return false;
   // Input recorded earlier goes first, one piece per call, so that the modal
   // loop sees whether its dialog ended before the next.
   if (!pending_.empty()) {
@@ -344,6 +416,7 @@ bool QtFrontEnd::WaitForInput(std::chrono::milliseconds timeout) {
       if (woken_.exchange(false)) return true;
       if (std::chrono::steady_clock::now() >= deadline) return true;
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+      DeliverDeviceInput();
       screen->Sync();
     }
   }  // the idle timer stops: loops the input opens run their own
@@ -383,12 +456,14 @@ int QtFrontEnd::MessageBox(HWND, const std::u16string& text, const std::u16strin
   screen->Sync();
   MessageBoxView view(*screen, ToQ(text), ToQ(caption), type);
   screen->PushOverlay(&view);
+  if (EndHereIfFirstFrame()) firstBoxText_ = text;
   RunNestedLoop(*this, [&] { return view.answered(); });
   screen->PopOverlay(&view);
   return view.answered() ? view.result() : view.CloseResult();
 }
 
 UINT QtFrontEnd::PickMenuItem(HMENU menu, UINT, int x, int y, HWND) {
+  if (ending()) return 0;
   DeviceScreen* screen = window_->screen();
   screen->Sync();
   return MenuView::Pick(*screen, menu, x, y);
@@ -400,6 +475,7 @@ bool QtFrontEnd::Run(FileDialog& dialog) {
   screen->Sync();
   FileDialogView view(*screen, dialog);
   screen->PushOverlay(&view);
+  EndHereIfFirstFrame();
   RunNestedLoop(*this, [&] { return dialog.done(); });
   screen->PopOverlay(&view);
   if (!dialog.done()) dialog.Cancel();

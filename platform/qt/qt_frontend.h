@@ -74,11 +74,20 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   // dialog up and painted: calls `onFirstFrame` and then makes WaitForInput
   // return false, so the dialog ends as cancelled.
   void EndAtFirstFrame(std::function<void()> onFirstFrame);
+  // Whatever waits for the user first counts: the dialog, a message box, a
+  // menu or a file dialog. A message box then ends as closed without an
+  // answer, and firstBoxText() holds its text.
   // Saves the first frame as a PNG and ends the run (see EndAtFirstFrame).
   // screenshotError() says what went wrong, empty when the file was written.
   void SetScreenshot(const std::filesystem::path& file);
   bool screenshotTaken() const { return screenshotTaken_; }
   const std::string& screenshotError() const { return screenshotError_; }
+  const std::u16string& firstBoxText() const { return firstBoxText_; }
+
+  // Each device pixel as zoom x zoom pixels of the desktop window, 1 to 8; 0
+  // (the default) the largest that fits the host screen.
+  void SetZoom(int zoom);
+  int zoom() const;
 
   // For tests that drive the screen: runs `step` each time the front end
   // waits for the user (in the dialog, a message box, a menu or a file
@@ -92,8 +101,18 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   // shell's input helpers); WaitForInput delivers it, in order, outside Qt's
   // event handlers.
   void Post(std::function<void()> input);
+  // Input for the device itself (turning the screen): delivered by every loop
+  // that waits for the user, the front end's own modal ones included, so it
+  // acts at once whatever is shown; still outside Qt's event handlers.
+  void PostDeviceInput(std::function<void()> input);
+  void DeliverDeviceInput();
   // Input recorded and not yet delivered.
-  bool inputPending() const { return !pending_.empty(); }
+  bool inputPending() const { return !pending_.empty() || !devicePending_.empty(); }
+  // Called by what waits for the user, once it is on the screen: makes the
+  // first-frame call, and the run ends. False when no such call is pending.
+  bool EndHereIfFirstFrame();
+  // The window closed, or the run is ending at its first frame.
+  bool ending() const { return closed() || endRequested_; }
   // Each loop that waits for the user runs the idle hook from a timer of its
   // own: Qt does not fire a timer again while its last shot still runs, and a
   // step may open a nested loop. Null without a hook.
@@ -111,8 +130,10 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   std::filesystem::path screenshot_;
   bool screenshotTaken_ = false;
   std::string screenshotError_;
+  std::u16string firstBoxText_;
   std::function<void()> idle_;
   std::deque<std::function<void()>> pending_;  // after window_: dropped first
+  std::deque<std::function<void()>> devicePending_;
 };
 
 }  // namespace host::qt

@@ -17,7 +17,9 @@
 #include <vector>
 
 class QPushButton;
+class QGraphicsProxyWidget;
 class QGraphicsView;
+class QKeyEvent;
 class QLabel;
 
 namespace host::qt {
@@ -46,6 +48,7 @@ struct Softkey {
   QString label;
   bool enabled = true;
   std::function<void()> press;
+  bool pressed = false;  // held down: its menu is open
 };
 
 // Something shown over the dialog that takes the softkeys and the keys for a
@@ -77,6 +80,10 @@ class DeviceScreen : public QWidget {
   void PushOverlay(Overlay* overlay);
   void PopOverlay(Overlay* overlay);
   Overlay* TopOverlay() const { return overlays_.empty() ? nullptr : overlays_.back(); }
+  // The softkey `index` (0 left, 1 right) as the bar shows it now, pressed as
+  // a tap on it would press it.
+  void PressSoftkey(int index);
+  std::vector<Softkey> ShownSoftkeys() const;  // what the menu bar shows now
 
   void SetWaiting(bool waiting);
   void SetRestarted();
@@ -105,24 +112,38 @@ class DeviceScreen : public QWidget {
   QWidget* waitCursor_ = nullptr;
 };
 
-// The desktop window: the screen in a device frame, with the key hint.
+// The desktop window: the screen in a device frame, with the key hint. The
+// screen shows each device pixel as zoom x zoom host pixels.
 class DeviceWindow : public QWidget {
  public:
+  static constexpr int kMaxZoom = 8;
+
   explicit DeviceWindow(QtFrontEnd& frontEnd);
   DeviceScreen* screen() { return screen_; }
   void FitToScreen();  // the device turned or was resized
   bool closed() const { return closed_; }
+  // 1 to kMaxZoom; 0 asks for the largest that fits the host screen.
+  void SetZoom(int zoom);
+  int zoom() const { return shownZoom_; }
+  // The emulator's own keys (softkeys, turning, zoom); true when taken.
+  bool HardwareKey(const QKeyEvent* key);
+  QGraphicsView* view() { return view_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent*) override;
 
  private:
+  int FittingZoom(QSize device) const;
+
   QtFrontEnd& frontEnd_;
   DeviceScreen* screen_;
-  QGraphicsView* view_ = nullptr;  // scales the screen down when the desktop is too small
+  QGraphicsView* view_;  // shows the screen at the zoom, pixel for pixel
+  QGraphicsProxyWidget* proxy_;
   QLabel* hint_;
   bool closed_ = false;
+  int zoom_ = 0;       // asked for; 0: fit
+  int shownZoom_ = 1;  // in force
 };
 
 // Overlays the front end opens.

@@ -451,14 +451,17 @@ class MenuBarView : public QWidget {
       keys_[i] = new QPushButton(this);
       keys_[i]->setObjectName(QStringLiteral("softkey-%1").arg(i));
       keys_[i]->setFocusPolicy(Qt::NoFocus);
-      connect(keys_[i], &QPushButton::clicked, [this, i] {
-        if (i < static_cast<int>(softkeys_.size()) && softkeys_[i].press && softkeys_[i].enabled) {
-          auto press = softkeys_[i].press;  // the press may change the bar
-          press();
-        }
-      });
+      connect(keys_[i], &QPushButton::clicked, [this, i] { Press(i); });
     }
   }
+
+  void Press(int i) {
+    if (i < 0 || i >= static_cast<int>(softkeys_.size()) || !softkeys_[i].press || !softkeys_[i].enabled) return;
+    auto press = softkeys_[i].press;  // the press may change the bar
+    press();
+  }
+
+  const std::vector<Softkey>& softkeys() const { return softkeys_; }
 
   void Sync(std::vector<Softkey> softkeys, const Look& look) {
     softkeys_ = std::move(softkeys);
@@ -470,14 +473,21 @@ class MenuBarView : public QWidget {
       const bool has = i < static_cast<int>(softkeys_.size());
       keys_[i]->setText(has ? softkeys_[i].label : QString());
       keys_[i]->setEnabled(has && softkeys_[i].enabled && !softkeys_[i].label.isEmpty());
-      SetSheet(keys_[i], 
+      const bool held = has && softkeys_[i].pressed;
+      keys_[i]->setProperty("held", held);
+      SetSheet(keys_[i],
           QStringLiteral("QPushButton { color: white; background: transparent; border: none; font: bold %1px"
                          " 'DejaVu Sans'; text-align: %2; padding: 0px %3px; }"
                          "QPushButton:pressed { background: rgba(255,255,255,40); }"
-                         "QPushButton:disabled { color: rgba(255,255,255,110); }")
+                         "QPushButton:disabled { color: rgba(255,255,255,110); }%4")
               .arg(look.Px(12))
               .arg(i == 0 ? QStringLiteral("left") : QStringLiteral("right"))
-              .arg(look.Px(10)));
+              .arg(look.Px(10))
+              // Held down while its menu is open: sunk, as the device draws it.
+              .arg(held ? QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                         " stop:0 #0b0e13, stop:1 #2a3140); border-top: %1px solid #05070a; }")
+                              .arg(std::max(1, look.Px(2)))
+                        : QString()));
     }
     update();
   }
@@ -591,9 +601,13 @@ void DeviceScreen::Sync() {
   std::vector<Softkey> keys;
   Overlay* top = TopOverlay();
   if (top) {
-    if (!top->Caption().isEmpty()) {
-      caption = top->Caption();
-      ok = false;
+    // A box over the file dialog shows under that dialog's title.
+    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it) {
+      if (!(*it)->Caption().isEmpty()) {
+        caption = (*it)->Caption();
+        ok = false;
+        break;
+      }
     }
     keys = top->Softkeys();
   } else if (bubble_ && !bubble_->isHidden()) {
@@ -632,6 +646,13 @@ void DeviceScreen::Sync() {
   if (waitCursor_ && !waitCursor_->isHidden()) waitCursor_->raise();
   update();
 }
+
+void DeviceScreen::PressSoftkey(int index) {
+  Sync();
+  menuBar_->Press(index);
+}
+
+std::vector<Softkey> DeviceScreen::ShownSoftkeys() const { return menuBar_->softkeys(); }
 
 void DeviceScreen::SyncBubble() {
   auto bubbles = shell::Bubbles();

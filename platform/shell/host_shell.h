@@ -99,4 +99,12 @@ std::optional<MenuBar> MenuBarByWindow(HWND bar);
 // False for an unknown bar, a missing or disabled key.
 bool PressSoftkey(HWND bar, int index);
 
+// The softkey whose popup menu is open now (the bar's window and the key's
+// index), so that a front end can show it held down; none otherwise.
+struct OpenSoftkey {
+  HWND bar = nullptr;
+  int index = -1;
+};
+std::optional<OpenSoftkey> SoftkeyMenuOpen();
+
 }  // namespace host::shell

@@ -61,6 +61,9 @@ State& Bars() {
   return *state;
 }
 
+// Set while a softkey's popup is tracked (user-interface thread only).
+std::optional<OpenSoftkey> openSoftkey;
+
 const WCHAR kBarClass[] = u"menu_worker";
 
 LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -223,10 +226,19 @@ bool PressSoftkey(HWND window, int index) {
   int keys = 2;
   int x = index == 0 ? barRect.left : barRect.left + (barRect.right - barRect.left) * index / keys;
   HMENU popup = BuildPopup(popupItems);
+  // Known while the popup is tracked, so that the bar shows the key held down.
+  std::optional<OpenSoftkey> outer = openSoftkey;
+  openSoftkey = OpenSoftkey{window, index};
+  struct Restore {
+    std::optional<OpenSoftkey> value;
+    ~Restore() { openSoftkey = value; }  // a restart may unwind through here
+  } restore{outer};
   TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_BOTTOMALIGN, x, barRect.top, 0, owner, nullptr);
   DestroyMenu(popup);
   return true;
 }
+
+std::optional<OpenSoftkey> SoftkeyMenuOpen() { return openSoftkey; }
 
 }  // namespace host::shell
 

@@ -24,8 +24,20 @@ struct Screen {
   int height = 0;  // pixels
   int dpi = 96;    // dots per inch; dialog units and the bars scale with dpi / 96
 };
-// The screen as the window system sees it: the device image's until SetScreen.
+// The screen as the running program sees it. A program without the
+// high-resolution marker runs as if the screen had 96 dpi, in the device's
+// pixels divided by ProgramScale(); the device scales its drawing back up.
 Screen GetScreen();
+// The device's own screen: the device image's until SetScreen.
+Screen GetDeviceScreen();
+// The whole factor the device scales the running program's drawing by: 1 for
+// a program with the high-resolution marker, else dpi / 96 rounded down (2 at
+// 192 dpi; 1, so no change, below 192).
+int ProgramScale();
+// The module of the program that runs now; its "CEUX" "HI_RES_AWARE"
+// resource says whether it is high-resolution aware. Null (the default) runs
+// as aware. Full-screen windows and menu bars follow a change.
+void SetProgramModule(HINSTANCE module);
 // Sets the screen (a test, or the device image at start-up). Full-screen
 // windows and menu bars follow, with WM_SIZE where a size changed.
 void SetScreen(int width, int height, int dpi);

@@ -135,7 +135,11 @@ inline Lock Locked() { return Lock(S().mutex); }
 
 // With the lock held.
 Window* Find(HWND window);
-Screen CurrentScreen();
+Screen CurrentScreen();  // as the program sees it
+Screen DeviceScreenNow();
+// Whether the running program declared itself high-resolution aware; the
+// screen follows a change.
+void SetProgramHighResolution(bool aware);
 RECT ScreenRect(const Window& w);        // window rectangle, screen pixels
 RECT ClientScreenRect(const Window& w);  // client area, screen pixels
 RECT ClientRectOf(const Window& w);      // client area, own coordinates

@@ -157,3 +157,15 @@ HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
   }
   return Build(items, false);
 }
+
+namespace host::windows {
+
+void SetProgramModule(HINSTANCE module) {
+  if (!IsUiThread()) return OnUi([&] { SetProgramModule(module); });
+  // The marker's presence is what counts; its value is 1 by convention.
+  const bool aware = !module || res::Find(module, res::ResId::FromPointer(u"CEUX"),
+                                          res::ResId::FromPointer(u"HI_RES_AWARE")).has_value();
+  SetProgramHighResolution(aware);
+}
+
+}  // namespace host::windows

@@ -41,6 +41,11 @@ void FollowScreen() {
   if (host::FrontEnd* fe = host::CurrentFrontEnd()) fe->ScreenChanged();
 }
 
+// The running program's marker (user-interface thread, under the lock).
+bool programHighResolution = true;
+
+int ScaleFor(const Screen& device) { return programHighResolution ? 1 : std::max(1, device.dpi / 96); }
+
 const HCURSOR kArrowCursor = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(32512));
 const HCURSOR kWaitCursor = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(32514));
 
@@ -49,6 +54,23 @@ const HCURSOR kWaitCursor = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(325
 namespace host::windows::internal {
 
 Screen CurrentScreen() {
+  Lock lock = Locked();
+  Screen device = DeviceScreenNow();
+  if (programHighResolution) return device;
+  const int scale = ScaleFor(device);
+  return Screen{device.width / scale, device.height / scale, 96};
+}
+
+void SetProgramHighResolution(bool aware) {
+  {
+    Lock lock = Locked();
+    if (programHighResolution == aware) return;
+    programHighResolution = aware;
+  }
+  FollowScreen();
+}
+
+Screen DeviceScreenNow() {
   Lock lock = Locked();
   if (S().screen) return *S().screen;
 #if QUENDAR_WINDOWS_HAVE_IMAGE
@@ -66,6 +88,13 @@ namespace host::windows {
 
 Screen GetScreen() { return CurrentScreen(); }
 
+Screen GetDeviceScreen() { return DeviceScreenNow(); }
+
+int ProgramScale() {
+  Lock lock = Locked();
+  return ScaleFor(DeviceScreenNow());
+}
+
 void SetScreen(int width, int height, int dpi) {
   if (!IsUiThread()) return OnUi([&] { SetScreen(width, height, dpi); });
   {
@@ -79,7 +108,7 @@ void RotateScreen() {
   if (!IsUiThread()) return OnUi([] { RotateScreen(); });
   {
     Lock lock = Locked();
-    Screen s = CurrentScreen();
+    Screen s = DeviceScreenNow();
 #if QUENDAR_WINDOWS_HAVE_IMAGE
     // The device itself turns, unless a test set a screen of its own.
     if (!S().screen) {
@@ -227,6 +256,7 @@ void Reset() {
   s.menus.clear();
   s.cursor = nullptr;
   s.shiftDown = false;
+  programHighResolution = true;
   std::erase_if(s.classes, [](const WindowClass& c) { return !c.builtIn; });
 }
 

@@ -24,6 +24,11 @@ TEST(Options, RunNewImageHelpAndVersion) {
   EXPECT_EQ(o.mode, Mode::Run);
   EXPECT_EQ(o.image, "/a b");
   EXPECT_EQ(o.screenshot, "/tmp/s.png");
+  EXPECT_EQ(o.zoom, std::nullopt);
+  for (const char* zoom : {"1", "8"}) {
+    ASSERT_TRUE(Parse({"--zoom", zoom}, o, error)) << error;
+    EXPECT_EQ(o.zoom, std::atoi(zoom));
+  }
 
   ASSERT_TRUE(Parse({"--new-image", "d", "--home-screen", "touchflo3d", "--os-version", "6.1", "--screen", "240X320",
                      "--dpi=131"},
@@ -73,6 +78,10 @@ TEST(Options, RefusalsAreOneLineAndLeaveTheOptionsAlone) {
       {{"--new-image", "d", "--home-screen", "today", "--os-version", "5"}, "--os-version wants MAJOR.MINOR"},
       {{"--new-image", "d", "--home-screen", "today", "--os-version", "5.x"}, "--os-version wants"},
       {{"--new-image", "d", "--home-screen", "today", "--os-version", "0.1"}, "--os-version wants"},
+      {{"--zoom", "0"}, "--zoom wants a whole factor from 1 to 8"},
+      {{"--zoom", "9"}, "--zoom wants"},
+      {{"--zoom", "1.5"}, "--zoom wants"},
+      {{"--new-image", "d", "--home-screen", "today", "--zoom", "2"}, "--zoom cannot be used with --new-image"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -104,7 +113,7 @@ TEST(Options, HelpNamesTheProgramAndEveryOption) {
   const std::string help = host::launcher::HelpText("tool");
   EXPECT_EQ(help.rfind("Usage: tool ", 0), 0u);
   for (const char* option : {"--image", "--new-image", "--home-screen", "--os-version", "--screen", "--dpi",
-                             "--screenshot", "--help", "--version", "F9"})
+                             "--screenshot", "--zoom", "--help", "--version", "F1", "F2", "F9", "Ctrl+plus"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
