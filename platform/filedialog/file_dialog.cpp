@@ -94,6 +94,8 @@ FileDialog::FileDialog(OPENFILENAMEW& record, FileDialogKind kind)
 
 bool FileDialog::SelectFilter(size_t index) {
   if (index >= filters_.size()) return false;
+  // The list is drawn afresh, without the open form's choice.
+  if (kind_ == FileDialogKind::Open && index != filterIndex_) fileName_.clear();
   filterIndex_ = index;
   return true;
 }
@@ -123,15 +125,22 @@ bool FileDialog::EnterFolder(std::u16string_view name) {
 bool FileDialog::Up() {
   if (folder_ == u"\\") return false;
   size_t cut = folder_.rfind(kBackslash, folder_.size() - 2);
-  folder_.resize(cut + 1);
+  ShowFolder(folder_.substr(0, cut + 1));
   return true;
 }
 
 bool FileDialog::GoTo(std::u16string_view folderPath) {
   std::u16string canonical;
   if (!ResolveDeviceFolder(folderPath, canonical)) return false;
-  folder_ = std::move(canonical);
+  ShowFolder(std::move(canonical));
   return true;
+}
+
+void FileDialog::ShowFolder(std::u16string folder) {
+  // The open form's choice is a file of the list shown: another folder's
+  // list does not hold it.
+  if (kind_ == FileDialogKind::Open && CompareNoCase(folder, folder_) != 0) fileName_.clear();
+  folder_ = std::move(folder);
 }
 
 bool FileDialog::SelectFile(std::u16string_view name) {
@@ -148,6 +157,7 @@ ConfirmResult FileDialog::Confirm() {
   if (done_) return ConfirmResult::NoName;
   std::u16string_view typed = Trim(fileName_);
   if (typed.empty()) return ConfirmResult::NoName;
+  if (kind_ == FileDialogKind::Open) return ConfirmListed(typed);
 
   // Split the field into a folder part and a name; a leading backslash starts
   // from the root, anything else from the folder shown.
@@ -209,6 +219,20 @@ ConfirmResult FileDialog::Confirm() {
     }
   }
   return Accept(std::move(path), folder.size());
+}
+
+// The device's open form has no name field: it confirms only what its list
+// shows, a file (under the list's spelling) or a folder to open.
+ConfirmResult FileDialog::ConfirmListed(std::u16string_view name) {
+  for (const FileDialogEntry& entry : Entries()) {
+    if (CompareNoCase(entry.name, name) != 0) continue;
+    if (entry.folder) {
+      GoTo(folder_ + entry.name);
+      return ConfirmResult::EnteredFolder;
+    }
+    return Accept(folder_ + entry.name, folder_.size());
+  }
+  return ConfirmResult::FileNotFound;
 }
 
 ConfirmResult FileDialog::ConfirmFolder() {

@@ -77,9 +77,13 @@ class FileDialog {
   // Selects a file listed in Entries() (any case); false when it is not listed.
   bool SelectFile(std::u16string_view name);
 
-  // Confirms the file-name field, applying the record's rules: the default
-  // extension, OFN_PATHMUSTEXIST, OFN_FILEMUSTEXIST and, in the save form,
-  // OFN_OVERWRITEPROMPT (a Yes/No question through the front end's message box).
+  // In the open form the field holds the file chosen in the list: a change of
+  // folder or filter clears it, and only a file listed in the folder shown is accepted
+  // (FileNotFound otherwise; a listed folder's name opens it).
+  // In the save form, confirms the file-name field, applying the record's
+  // rules: the default extension, OFN_PATHMUSTEXIST, OFN_FILEMUSTEXIST and
+  // OFN_OVERWRITEPROMPT (a Yes/No question through the front end's message
+  // box, under the dialog's title).
   ConfirmResult Confirm();
   // Confirms the folder shown itself, as the library's folder choice does: the
   // path returned ends in a backslash and names no file. Refused (NoName) under
@@ -100,6 +104,8 @@ class FileDialog {
 
  private:
   ConfirmResult Accept(std::u16string path, size_t nameOffset);
+  ConfirmResult ConfirmListed(std::u16string_view name);
+  void ShowFolder(std::u16string folder);
   bool Matches(std::u16string_view name) const;
 
   OPENFILENAMEW& record_;

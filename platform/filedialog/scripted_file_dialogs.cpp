@@ -102,7 +102,14 @@ bool ScriptedFileDialogs::Run(FileDialog& dialog) {
           outcome(ConfirmResult::PathNotFound);
           break;
         }
-        if (!dialog.SelectFile(answer.name)) dialog.TypeName(answer.name);
+        if (!dialog.SelectFile(answer.name)) {
+          // The open form takes only a listed file: the user switches to a
+          // filter that lists it. The save form takes the name typed.
+          bool listed = false;
+          for (size_t i = 0; dialog.kind() == FileDialogKind::Open && !listed && i < dialog.filters().size(); ++i)
+            listed = dialog.SelectFilter(i) && dialog.SelectFile(answer.name);
+          if (!listed) dialog.TypeName(answer.name);
+        }
         outcome(dialog.Confirm());
         break;
       case Step::Type:

@@ -53,8 +53,9 @@ class ScriptedFileDialogs : public FileDialogPresenter {
   // Answers, taken in order; one dialog takes answers until it ends, so a
   // refused confirmation (a missing folder, No to replacing) leaves the next
   // answer to the same dialog.
-  // Opens the folder of `devicePath`, picks its file (typed when the filter
-  // hides it) and confirms.
+  // Opens the folder of `devicePath`, picks its file and confirms. When the
+  // filter in force hides it, the open form switches to the first filter that
+  // lists it and the save form types its name.
   void Choose(std::u16string devicePath);
   // Opens `folder` (the folder shown when empty), types `name` and confirms.
   void Type(std::u16string folder, std::u16string name);

@@ -502,10 +502,15 @@ void FileDialogView::Report(ConfirmResult result) {
       Refill();
       if (name_) name_->clear();
       return;
-    case ConfirmResult::NoName: text = QStringLiteral("Choose a file, or type its name."); break;
+    // The open form has no name field to type into.
+    case ConfirmResult::NoName:
+      text = name_ ? QStringLiteral("Choose a file, or type its name.") : QStringLiteral("Choose a file in the list.");
+      break;
     case ConfirmResult::InvalidName: text = QStringLiteral("The file name is not valid."); break;
     case ConfirmResult::PathNotFound: text = QStringLiteral("The folder does not exist."); break;
-    case ConfirmResult::FileNotFound: text = QStringLiteral("The file does not exist."); break;
+    case ConfirmResult::FileNotFound:
+      text = name_ ? QStringLiteral("The file does not exist.") : QStringLiteral("Choose a file in the list.");
+      break;
   }
   screen_.frontEnd().MessageBox(nullptr, FromQ(text), dialog_.title(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -220,20 +221,85 @@ TEST(FileDialogOpen, ChoosingAFileReturnsItsFullPath) {
   LayTree(image);
   host::ScriptedFileDialogs dialogs;
   Record r(kLnkFirst, u"", OFN_HIDEREADONLY);
-  dialogs.Choose(u"\\windows\\CALC.exe");  // not listed under *.lnk: typed, and kept as typed
+  dialogs.Choose(u"\\windows\\CALC.exe");  // hidden under *.lnk: the filter that lists it is chosen
   ASSERT_EQ(1, gsGetOpenFileName(&r.ofn));
   EXPECT_EQ(0u, CommDlgExtendedError());
-  EXPECT_EQ(u"\\Windows\\CALC.exe", r.path());
+  EXPECT_EQ(u"\\Windows\\calc.exe", r.path());  // as the list spells it
   EXPECT_EQ(9, r.ofn.nFileOffset);
   EXPECT_EQ(14, r.ofn.nFileExtension);
-
-  Record listed(kLnkFirst, u"\\", OFN_HIDEREADONLY);
-  dialogs.SelectFilter(1);
-  dialogs.Choose(u"\\windows\\CALC.exe");  // listed now: the name comes from the list
-  ASSERT_EQ(1, gsGetOpenFileName(&listed.ofn));
-  EXPECT_EQ(u"\\Windows\\calc.exe", listed.path());
-  EXPECT_EQ(2u, listed.ofn.nFilterIndex);
+  EXPECT_EQ(2u, r.ofn.nFilterIndex);
   EXPECT_EQ(0u, dialogs.pendingAnswers());
+}
+
+// The open form has no name field: what it confirms is the file chosen in
+// the list of the folder it shows, and nothing else.
+TEST(FileDialogOpen, ConfirmsOnlyAFileListedInTheFolderShown) {
+  struct Case {
+    const char* name;
+    const char16_t* start;
+    std::function<void(FileDialog&)> act;
+    ConfirmResult result;
+    const char16_t* path;  // accepted path, or the folder then shown
+  };
+  const Case cases[] = {
+      {"chosen and confirmed", u"\\Windows\\Start Menu\\Programs",
+       [](FileDialog& d) { EXPECT_TRUE(d.SelectFile(u"calculator.LNK")); }, ConfirmResult::Accepted,
+       u"\\Windows\\Start Menu\\Programs\\Calculator.lnk"},
+      {"chosen, then a folder opened", u"\\",
+       [](FileDialog& d) {
+         EXPECT_TRUE(d.SelectFile(u"sample.lnk"));
+         EXPECT_TRUE(d.EnterFolder(u"Windows"));
+       },
+       ConfirmResult::NoName, u"\\Windows\\"},
+      {"chosen, then up", u"\\Windows\\Start Menu\\Programs",
+       [](FileDialog& d) {
+         EXPECT_TRUE(d.SelectFile(u"Calculator.lnk"));
+         EXPECT_TRUE(d.Up());
+       },
+       ConfirmResult::NoName, u"\\Windows\\Start Menu\\"},
+      {"chosen, then gone to another folder", u"\\",
+       [](FileDialog& d) {
+         EXPECT_TRUE(d.SelectFile(u"sample.lnk"));
+         EXPECT_TRUE(d.GoTo(u"\\My Documents"));
+       },
+       ConfirmResult::NoName, u"\\My Documents\\"},
+      {"chosen, then another filter", u"\\Windows",
+       [](FileDialog& d) {
+         EXPECT_TRUE(d.SelectFilter(1));
+         EXPECT_TRUE(d.SelectFile(u"calc.exe"));
+         EXPECT_TRUE(d.SelectFilter(2));
+         EXPECT_TRUE(d.SelectFilter(1));  // listed again, but no longer chosen
+       },
+       ConfirmResult::NoName, u"\\Windows\\"},
+      {"a name the filter hides", u"\\Windows", [](FileDialog& d) { d.TypeName(u"calc.exe"); },
+       ConfirmResult::FileNotFound, u"\\Windows\\"},
+      {"a name not in the folder", u"\\Windows", [](FileDialog& d) { d.TypeName(u"ghost.lnk"); },
+       ConfirmResult::FileNotFound, u"\\Windows\\"},
+      {"a path to a file elsewhere", u"\\Windows", [](FileDialog& d) { d.TypeName(u"\\sample.lnk"); },
+       ConfirmResult::FileNotFound, u"\\Windows\\"},
+      {"a listed folder's name", u"\\Windows", [](FileDialog& d) { d.TypeName(u"FONTS"); },
+       ConfirmResult::EnteredFolder, u"\\Windows\\fonts\\"},
+  };
+  TestImage image;
+  LayTree(image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record r(kLnkFirst, c.start, 0);
+    FileDialog dialog(r.ofn, FileDialogKind::Open);
+    c.act(dialog);
+    EXPECT_EQ(c.result, dialog.Confirm());
+    EXPECT_EQ(c.result == ConfirmResult::Accepted, dialog.accepted());
+    EXPECT_EQ(c.path, c.result == ConfirmResult::Accepted ? dialog.result() : dialog.folder());
+  }
+
+  // The save form keeps a typed name across folders: it is typed, not chosen.
+  Record save(kSaveFilter, u"\\", 0, u"lnk");
+  FileDialog dialog(save.ofn, FileDialogKind::Save);
+  dialog.TypeName(u"kept");
+  ASSERT_TRUE(dialog.EnterFolder(u"Windows"));
+  ASSERT_TRUE(dialog.SelectFilter(0));
+  EXPECT_EQ(ConfirmResult::Accepted, dialog.Confirm());
+  EXPECT_EQ(u"\\Windows\\kept.lnk", dialog.result());
 }
 
 TEST(FileDialogOpen, RootFileAndFolderChoice) {
