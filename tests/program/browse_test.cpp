@@ -42,6 +42,7 @@ TEST_P(BrowseCaseTest, FillsTheRowAndRemembers) {
   MakeFile("Windows/Start Menu/Programs/Tools/My.exe Tool.lnk");
   MakeFile("Windows/Other.EXE");
   MakeFile("sample.lnk");
+  MakeFile("Windows/My.l.exenk.lnk");
   Then([&] {
     if (c.chosen) fileDialogs.Choose(c.chosen);
     else fileDialogs.Cancel();
@@ -65,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrowseCase{"Program", u"\\Windows\\calc.exe", u"calc", u"\\Windows\\calc.exe", u"\\Windows\\", kExeFirst},
         BrowseCase{"EveryOccurrence", u"\\Windows\\Start Menu\\Programs\\Tools\\My.exe Tool.lnk", u"My Tool",
                    u"\\Windows\\Start Menu\\Programs\\Tools\\My.exe Tool.lnk", u"\\Windows\\Start Menu\\Programs\\Tools\\",
+                   kLnkFirst},
+        // One pass for each extension: what a removal leaves behind stays.
+        BrowseCase{"OnePassEach", u"\\Windows\\My.l.exenk.lnk", u"My.lnk", u"\\Windows\\My.l.exenk.lnk", u"\\Windows\\",
                    kLnkFirst},
         // The removal is case-sensitive; the filter choice is not.
         BrowseCase{"UpperCaseExtension", u"\\Windows\\Other.EXE", u"Other.EXE", u"\\Windows\\Other.EXE", u"\\Windows\\",

@@ -1,4 +1,6 @@
 // The notification bubble on the device clock, and the home-screen refresh.
+#include <aygshell.h>
+
 #include "commands/feedback.h"
 #include "resources/resource.h"
 #include "tests/support/program_fixture.h"
@@ -23,8 +25,18 @@ TEST_F(BubbleTest, ShownWithTheRecordAndRemovedAfterThreeSeconds) {
     EXPECT_EQ(bubbles[0].html, u"<html><body>Left softkey has been remapped successfully.</body></html>");
     ASSERT_TRUE(bubbles[0].expiresAt.has_value());
     EXPECT_EQ(*bubbles[0].expiresAt - bubbles[0].addedAt, 5000u);
+    // The record as the program filled it in.
+    EXPECT_EQ(0, memcmp(&bubbles[0].clsid, &NotificationClassId, sizeof(CLSID)));
+    EXPECT_EQ(bubbles[0].id, NotificationId);
+    EXPECT_EQ(bubbles[0].priority, static_cast<DWORD>(SHNP_INFORM));
+    EXPECT_EQ(bubbles[0].flags, static_cast<DWORD>(SHNF_SILENT));
+    EXPECT_EQ(bubbles[0].sink, Dialog());
+    EXPECT_EQ(bubbles[0].lParam, 0);
+    EXPECT_EQ(bubbles[0].icon, nullptr);
     ASSERT_EQ(bubbles[0].softkeys.size(), 1u);
     EXPECT_EQ(bubbles[0].softkeys[0].title, u"OK");
+    EXPECT_EQ(bubbles[0].softkeys[0].command, 1000u);
+    EXPECT_EQ(bubbles[0].softkeys[0].flags, static_cast<DWORD>(NOTIF_SOFTKEY_FLAGS_DISMISS));
     WaitForWorkers(1);
     AdvanceClock(2999);
     EXPECT_EQ(Bubbles().size(), 1u);
@@ -100,12 +112,34 @@ TEST_F(BubbleTest, OkSoftkeyDismissesAndItsCommandChangesNothing) {
   EXPECT_TRUE(frontEnd.Boxes().empty());
 }
 
+// A top-level window of the test that hears the broadcast, and whether the
+// wait cursor showed when it did.
+struct IniListener {
+  static inline host::ScriptedFrontEnd* frontEnd = nullptr;
+  static inline std::vector<std::pair<WPARAM, bool>> heard;
+
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_WININICHANGE) heard.push_back({wParam, frontEnd->WaitCursorShowing()});
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+};
+
 TEST_F(BubbleTest, RefreshBroadcastsUnderTheWaitCursor) {
   MakeDevice("touchflo");
+  IniListener::frontEnd = &frontEnd;
+  IniListener::heard.clear();
   Then([&] {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = IniListener::Proc;
+    cls.lpszClassName = u"ini_listener";
+    ASSERT_TRUE(RegisterClassW(&cls));
+    HWND listener = CreateWindowExW(0, u"ini_listener", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(listener, nullptr);
     RefreshHomeScreen();
     ASSERT_EQ(frontEnd.WaitCursorSpans().size(), 1u);
     EXPECT_FALSE(frontEnd.WaitCursorShowing());
+    EXPECT_EQ(IniListener::heard, (std::vector<std::pair<WPARAM, bool>>{{0xF2, true}}));
+    DestroyWindow(listener);
   });
   Run();
   EXPECT_EQ(frontEnd.StepsRun(), 1u);

@@ -44,6 +44,11 @@ class LayoutTest : public ProgramFixture {
     EXPECT_EQ(Rect(IDC_TARGET_LEFT).left, 48);
   }
 
+  // Every edge of every control the layout touches, screen pixels.
+  void ExpectRects(const std::vector<std::pair<int, std::array<LONG, 4>>>& expected) {
+    for (const auto& [id, edges] : expected) EXPECT_EQ(Edges(Rect(id)), edges) << "control " << id;
+  }
+
   // Ids of the dialog's children from the top of the stacking order down.
   std::vector<int> StackingOrder() {
     std::vector<int> ids;
@@ -85,6 +90,43 @@ TEST_F(LayoutTest, WorkedExampleInPortraitLandscapeAndBack) {
   EXPECT_EQ(frontEnd.StepsRun(), 3u);
 }
 
+// The whole rectangles worked out from the template at 6 x 13 base units
+// below the 26-pixel title bar: only the boxes' right edges, the button
+// column and the widened fields' right edges follow the width.
+const std::vector<std::pair<int, std::array<LONG, 4>>> kPortrait240 = {
+    {IDC_LEFT_GROUP, {5, 28, 235, 89}},       {IDC_RIGHT_GROUP, {5, 91, 235, 153}},
+    {IDC_SHORTCUTS_GROUP, {5, 154, 235, 197}}, {IDC_APPLY_LEFT, {184, 44, 230, 63}},
+    {IDC_BROWSE_LEFT, {184, 65, 230, 85}},    {IDC_APPLY_RIGHT, {184, 107, 230, 127}},
+    {IDC_BROWSE_RIGHT, {184, 128, 230, 148}}, {IDC_ADD_SHORTCUT, {184, 169, 230, 189}},
+    {IDC_LABEL_LEFT, {48, 44, 156, 63}},      {IDC_TARGET_LEFT, {48, 65, 182, 85}},
+    {IDC_LABEL_RIGHT, {48, 107, 156, 127}},   {IDC_TARGET_RIGHT, {48, 128, 182, 148}},
+    {IDC_CATALOG, {11, 169, 182, 307}},  // with its dropped list
+};
+const std::vector<std::pair<int, std::array<LONG, 4>>> kLandscape320 = {
+    {IDC_LEFT_GROUP, {5, 28, 315, 89}},       {IDC_RIGHT_GROUP, {5, 91, 315, 153}},
+    {IDC_SHORTCUTS_GROUP, {5, 154, 315, 197}}, {IDC_APPLY_LEFT, {264, 44, 310, 63}},
+    {IDC_BROWSE_LEFT, {264, 65, 310, 85}},    {IDC_APPLY_RIGHT, {264, 107, 310, 127}},
+    {IDC_BROWSE_RIGHT, {264, 128, 310, 148}}, {IDC_ADD_SHORTCUT, {264, 169, 310, 189}},
+    {IDC_LABEL_LEFT, {48, 44, 156, 63}},      {IDC_TARGET_LEFT, {48, 65, 262, 85}},
+    {IDC_LABEL_RIGHT, {48, 107, 156, 127}},   {IDC_TARGET_RIGHT, {48, 128, 262, 148}},
+    {IDC_CATALOG, {11, 169, 262, 307}},
+};
+
+TEST_F(LayoutTest, WholeRectanglesAtBothWidths) {
+  MakeDevice("today", Screen(240, 320, 96));
+  Then([&] {
+    ExpectRects(kPortrait240);
+    host::windows::RotateScreen();
+  });
+  Then([&] {
+    ExpectRects(kLandscape320);
+    host::windows::RotateScreen();
+  });
+  Then([&] { ExpectRects(kPortrait240); });
+  Run();
+  EXPECT_EQ(frontEnd.StepsRun(), 3u);
+}
+
 TEST_F(LayoutTest, VgaAtDoubleDensityScalesEveryEdge) {
   MakeDevice("today", Screen(480, 640, 192));
   Then([&] {
@@ -115,21 +157,33 @@ TEST_F(LayoutTest, StackingOrderAfterARelayout) {
   EXPECT_EQ(frontEnd.StepsRun(), 2u);
 }
 
-TEST_F(LayoutTest, NoRelayoutWhenOnlyOneDimensionChanges) {
+struct OneDimension {
+  const char* name;
+  int width, height;  // from 240 x 320
+};
+
+class OneDimensionTest : public LayoutTest, public ::testing::WithParamInterface<OneDimension> {};
+
+TEST_P(OneDimensionTest, NoRelayoutUntilBothChange) {
+  const OneDimension& c = GetParam();
   MakeDevice("today", Screen(240, 320, 96));
   Then([&] {
     // Moving a control by hand shows whether a relayout ran.
     SetWindowPos(Item(IDC_ADD_SHORTCUT), nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    host::windows::SetScreen(240, 300, 96);
+    host::windows::SetScreen(c.width, c.height, 96);
   });
   Then([&] {
     EXPECT_EQ(Rect(IDC_ADD_SHORTCUT).left, 100);
-    host::windows::SetScreen(300, 240, 96);  // both change: a turn
+    host::windows::SetScreen(c.height, c.width, 96);  // both change: a turn
   });
-  Then([&] { ExpectLayout(300); });
+  Then([&] { ExpectLayout(c.height); });
   Run();
   EXPECT_EQ(frontEnd.StepsRun(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, OneDimensionTest,
+                         ::testing::Values(OneDimension{"HeightOnly", 240, 300}, OneDimension{"WidthOnly", 300, 320}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LayoutTest, SquareScreenTurnsWithoutRelayout) {
   MakeDevice("today", Screen(240, 240, 96));

@@ -34,8 +34,23 @@ TEST_F(ResetTest, NoToTheConfirmationChangesNothing) {
 TEST_F(ResetTest, TouchFloRefreshesReportsAndEmptiesTheFields) {
   MakeDevice("touchflo");
   host::registry::ClearFlushedKeys();
+  std::vector<CString> before, atReport;
+  auto fields = [&] {
+    std::vector<CString> texts;
+    for (int id : {IDC_LABEL_LEFT, IDC_TARGET_LEFT, IDC_LABEL_RIGHT, IDC_TARGET_RIGHT}) texts.push_back(Text(id));
+    return texts;
+  };
   frontEnd.AnswerNextBox(IDYES);
-  Then([&] { ChooseMenu(ID_MENU_RESET); });
+  // The report shows over the fields as they were; they empty once it is read.
+  frontEnd.AnswerNextBox([&](const host::BoxRecord&) {
+    atReport = fields();
+    return IDOK;
+  });
+  Then([&] {
+    before = fields();
+    for (const CString& text : before) ASSERT_FALSE(text.IsEmpty());
+    ChooseMenu(ID_MENU_RESET);
+  });
   Then([&] {
     ExpectFieldsEmpty();
     EXPECT_TRUE(appState.leftLabel.IsEmpty());
@@ -45,6 +60,7 @@ TEST_F(ResetTest, TouchFloRefreshesReportsAndEmptiesTheFields) {
   ASSERT_EQ(frontEnd.Boxes().size(), 2u);  // no restart question
   EXPECT_EQ(frontEnd.Boxes()[1].text, kDone);
   EXPECT_EQ(frontEnd.Boxes()[1].type, static_cast<UINT>(MB_ICONINFORMATION));
+  EXPECT_EQ(atReport, before);
   ASSERT_EQ(frontEnd.WaitCursorSpans().size(), 1u);
   EXPECT_EQ(frontEnd.WaitCursorSpans()[0].boxesBefore, 1u);
   EXPECT_EQ(frontEnd.WaitCursorSpans()[0].boxesAtEnd, 1u);  // the refresh came before the report

@@ -73,6 +73,23 @@ TEST_F(ShortcutTest, NextSaveOpensWhereTheLastOneWent) {
   EXPECT_EQ(appState.shortcutFolder, CString());  // cleared at shut-down
 }
 
+TEST_F(ShortcutTest, AFolderConfirmedMovesTheNextDialogThereAndSavesNothing) {
+  MakeDevice("today");
+  Then([&] {
+    fileDialogs.ChooseFolder(u"\\My Documents");
+    Click(IDC_ADD_SHORTCUT);
+    EXPECT_EQ(appState.shortcutFolder, CString(u"\\My Documents\\"));
+    fileDialogs.Cancel();
+    Click(IDC_ADD_SHORTCUT);
+  });
+  Run();
+  ASSERT_EQ(fileDialogs.calls().size(), 2u);
+  EXPECT_EQ(Call(1).initialDir, u"\\My Documents\\");
+  EXPECT_TRUE(frontEnd.Boxes().empty());
+  EXPECT_EQ(FileBytes("My Documents/New SMS.lnk"), "(missing)");
+  EXPECT_EQ(FileBytes("Windows/Start Menu/Programs/New SMS.lnk"), "(missing)");
+}
+
 TEST_F(ShortcutTest, CancelKeepsTheFolderAndSaysNothing) {
   MakeDevice("today");
   Then([&] {
