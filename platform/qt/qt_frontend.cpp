@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -176,6 +177,29 @@ class KeyRouter : public QObject {
   DeviceWindow& window_;
 };
 
+// Shows the screen at the view's zoom pixel for pixel: drawn once at the
+// device's own size, then each pixel as a square, never smoothed or redrawn
+// with scaled fonts.
+class PixelProxy : public QGraphicsProxyWidget {
+ public:
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* view) override {
+    QWidget* shown = widget();
+    if (!shown) return;
+    if (frame_.size() != shown->size()) frame_ = QImage(shown->size(), QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter onFrame(&frame_);
+      QStyleOptionGraphicsItem whole(*option);
+      whole.exposedRect = QRectF(QPointF(0, 0), shown->size());
+      QGraphicsProxyWidget::paint(&onFrame, &whole, view);
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawImage(QPointF(0, 0), frame_);
+  }
+
+ private:
+  QImage frame_;
+};
+
 }  // namespace
 
 DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
@@ -191,7 +215,9 @@ DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   // No smoothing: each device pixel becomes a crisp zoom x zoom square.
   view_->setRenderHint(QPainter::SmoothPixmapTransform, false);
   auto* scene = new QGraphicsScene(view_);
-  proxy_ = scene->addWidget(screen_);
+  proxy_ = new PixelProxy;
+  proxy_->setWidget(screen_);
+  scene->addItem(proxy_);
   view_->setScene(scene);
   hint_ = new QLabel(this);
   hint_->setAlignment(Qt::AlignCenter);
@@ -260,7 +286,6 @@ void DeviceWindow::FitToScreen() {
   shownZoom_ = zoom_ ? zoom_ : FittingZoom(program * programScale);
   const int factor = shownZoom_ * programScale;
   const QSize shown = program * factor;
-  proxy_->setCacheMode(QGraphicsItem::ItemCoordinateCache, program);
   view_->resetTransform();
   view_->scale(factor, factor);
   view_->scene()->setSceneRect(0, 0, program.width(), program.height());
@@ -304,6 +329,8 @@ void QtFrontEnd::Show() {
 }
 
 QWidget* QtFrontEnd::screen() { return window_->screen(); }
+
+QWidget* QtFrontEnd::desktopWindow() { return window_.get(); }
 
 bool QtFrontEnd::closed() const { return window_->closed(); }
 

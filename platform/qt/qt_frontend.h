@@ -69,6 +69,9 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   // "bubble-body"), "filedialog" (with "filedialog-list", "filedialog-folder",
   // "filedialog-filter", "filedialog-name", "filedialog-up"), "waitcursor".
   QWidget* screen();
+  // The desktop window that shows the screen in its frame; closing it ends
+  // the run.
+  QWidget* desktopWindow();
 
   // Ends the run the first time the front end waits for the user with a
   // dialog up and painted: calls `onFirstFrame` and then makes WaitForInput

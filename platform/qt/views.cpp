@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace host::qt {
@@ -67,6 +68,19 @@ QString StyleSheet(const Look& look) {
 // change only with the density.
 void SetSheet(QWidget* widget, const QString& sheet) {
   if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
+// Stacks `widgets` (lowest first) on top of their parent's other children,
+// unless they already stand so: a needless restack repaints them, and Sync
+// runs after every event.
+void RaiseInOrder(const std::vector<QWidget*>& widgets) {
+  if (widgets.empty()) return;
+  std::vector<QWidget*> stacked;
+  for (QObject* child : widgets.front()->parentWidget()->children())
+    if (auto* widget = qobject_cast<QWidget*>(child)) stacked.push_back(widget);
+  if (stacked.size() >= widgets.size() && std::equal(widgets.begin(), widgets.end(), stacked.end() - widgets.size()))
+    return;
+  for (QWidget* widget : widgets) widget->raise();
 }
 
 // Every mirror widget is told which window it shows.
@@ -261,8 +275,10 @@ class DialogView : public QWidget {
     }
     // Uppermost first in the model: raising from the bottom up leaves the
     // first one on top.
+    std::vector<QWidget*> order;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-      if (auto found = widgets_.find(*it); found != widgets_.end()) found->second->raise();
+      if (auto found = widgets_.find(*it); found != widgets_.end()) order.push_back(found->second);
+    RaiseInOrder(order);
   }
 
  private:
@@ -377,6 +393,9 @@ class TitleBarView : public QWidget {
   }
 
   void Sync(const QString& caption, bool ok, std::function<void()> press, const Look& look) {
+    // Repainted only for a change: through the zoom a repaint is dear, and
+    // Sync runs after every event.
+    if (caption_ != caption) update();
     caption_ = caption;
     okPress_ = std::move(press);
     const int h = height();
@@ -392,7 +411,6 @@ class TitleBarView : public QWidget {
                            .arg(size / 2));
     ok_->setVisible(ok);
     setProperty("caption", caption);
-    update();
   }
   QString caption() const { return caption_; }
 
@@ -489,7 +507,6 @@ class MenuBarView : public QWidget {
                               .arg(std::max(1, look.Px(2)))
                         : QString()));
     }
-    update();
   }
 
  protected:
@@ -569,6 +586,7 @@ void DeviceScreen::Sync() {
   // Dialogs, lowest first so that raising stacks them as the model does.
   std::vector<HWND> tops = windows::TopLevelWindows();
   std::set<HWND> alive;
+  std::vector<QWidget*> order;  // lowest first
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     auto info = windows::GetWindowInfo(*it);
     if (!info || info->menuBar || !info->visible) continue;
@@ -579,7 +597,7 @@ void DeviceScreen::Sync() {
       view->show();
     }
     view->Sync(*info);
-    view->raise();
+    order.push_back(view);
   }
   for (auto it = dialogs_.begin(); it != dialogs_.end();) {
     if (!alive.count(it->first)) {
@@ -641,10 +659,13 @@ void DeviceScreen::Sync() {
   }
   title_->Sync(caption, ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); }, look);
   menuBar_->Sync(std::move(keys), look);
-  title_->raise();
-  menuBar_->raise();
-  if (waitCursor_ && !waitCursor_->isHidden()) waitCursor_->raise();
-  update();
+  // Above the dialogs: the bubble, the overlays, the bars, the wait cursor.
+  if (bubble_) order.push_back(bubble_);
+  order.insert(order.end(), overlays_.begin(), overlays_.end());
+  order.push_back(title_);
+  order.push_back(menuBar_);
+  if (waitCursor_) order.push_back(waitCursor_);
+  RaiseInOrder(order);
 }
 
 void DeviceScreen::PressSoftkey(int index) {
@@ -698,13 +719,11 @@ void DeviceScreen::SyncBubble() {
   bubbleTitle_->setGeometry(0, 0, w, titleH);
   bubbleBody_->setGeometry(pad, titleH + pad, w - 2 * pad, h - titleH - 2 * pad);
   bubble_->show();
-  bubble_->raise();
 }
 
 void DeviceScreen::LayOutOverlays() {
   for (Overlay* overlay : overlays_) {
     overlay->Relayout();
-    overlay->raise();
   }
 }
 

@@ -35,7 +35,7 @@ void Driver::Idle() {
     if (now - waitingSince_ > 10000) {
       failure_ = "timed out at: " + steps_.front().what;
       // Closing the device window ends the run.
-      frontEnd_.screen()->window()->close();
+      frontEnd_.desktopWindow()->close();
     }
     return;
   }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +87,33 @@ TEST(ScreenshotErrors, UnwritableFileFails) {
       EXPECT_NE(line.find("cannot write the screenshot"), std::string::npos) << line;
     }
   EXPECT_EQ(ours, 1);
+}
+
+// On an image older than 5.0 the version box is the first thing that waits
+// for the user: the picture shows it, its text goes to stderr, the run fails.
+TEST(ScreenshotErrors, AnOldSystemStopsAtItsBox) {
+  const auto dir = qttest::FreshDir("old");
+  const auto image = dir / "image";
+  const std::string exe = QUENDAR_EXE;
+  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen today --os-version 4.2 >/dev/null"), 0);
+  const auto out = dir / "stderr.txt";
+  const auto png = std::filesystem::path(SCREENSHOT_DIR) / "exe-old-system.png";
+  std::filesystem::remove(png);
+  // The zoom changes the window, never the picture.
+  EXPECT_EQ(Shell("timeout 60 " + exe + " --image " + Quoted(image) + " --zoom 3 --screenshot " + Quoted(png) + " 2>" +
+                  Quoted(out)),
+            1);
+  std::ifstream in(out);
+  std::vector<std::string> ours;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("quendar: ", 0) == 0) ours.push_back(line);
+  EXPECT_EQ(ours, std::vector<std::string>{"quendar: This application only works on Windows Mobile 5.0 and above."});
+  QImage shot(QString::fromStdString(png.string()));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), QSize(480, 640));
+  // The box's white panel in the middle of the shaded home screen, no dialog.
+  EXPECT_EQ(shot.pixelColor(440, 385), QColor(Qt::white));
+  EXPECT_NE(shot.pixelColor(240, 150), QColor(Qt::white));
 }
 
 }  // namespace
