@@ -204,6 +204,33 @@ TEST(QtDevice, DefaultZoomIsTheLargestThatFits) {
   EXPECT_EQ(RunToEnd(frontEnd, d), 0);
 }
 
+TEST(QtDevice, TheReplaceQuestionShowsUnderTheSaveDialogsTitle) {
+  App();
+  Mount(MakeImage("today"));
+  host::qt::QtFrontEnd frontEnd;
+  Driver d(frontEnd);
+  d.OnShown("control-1001", [&] { d.Tap("control-1014"); });
+  d.OnShown("filedialog-name", [&] { d.Softkey(0); });
+  d.OnShown("messagebox", [&] { d.Key(Qt::Key_F1); });  // "Shortcut Added successfully"
+  d.Then("added", [&] { return !d.Shown("messagebox"); }, [&] { d.Tap("control-1014"); });
+  d.OnShown("filedialog-name", [&] { d.Softkey(0); });  // the same name again
+  d.OnShown("messagebox", [&] {
+    EXPECT_TRUE(d.Text("messagebox-text").contains("already exists"));
+    EXPECT_EQ(d.Text("titlebar"), "Save New Shortcut");
+    EXPECT_FALSE(d.Shown("caption-ok"));
+    d.Key(Qt::Key_F2);  // No
+  });
+  d.Then("kept", [&] { return !d.Shown("messagebox"); }, [&] {
+    EXPECT_TRUE(d.Shown("filedialog-name"));
+    d.Key(Qt::Key_Escape);
+  });
+  d.Then("cancelled", [&] { return !d.Shown("filedialog"); }, [&] {
+    EXPECT_EQ(d.Text("titlebar"), "Quendar");
+    d.Key(Qt::Key_F2);
+  });
+  EXPECT_EQ(RunToEnd(frontEnd, d), 0);
+}
+
 // A program without the marker on a 192-dpi device draws in half the pixels;
 // the device shows each of them as 2 x 2 of its own.
 TEST(QtDevice, AProgramWithoutTheMarkerIsDrawnDoubled) {
@@ -216,6 +243,7 @@ TEST(QtDevice, AProgramWithoutTheMarkerIsDrawnDoubled) {
   std::string error;
   ASSERT_TRUE(host::resources::RegisterModule(module, kEmptyRes, error)) << error;
   host::qt::QtFrontEnd frontEnd;
+  frontEnd.SetZoom(1);
   host::SetFrontEnd(&frontEnd);
   HWND window = CreateWindowExW(0, u"static", u"Quendar", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                                 nullptr, nullptr);
