@@ -43,6 +43,9 @@ class FrontEnd {
   virtual void BubblesChanged() {}
   virtual void WaitCursorChanged(bool waiting) {}
   virtual void DeviceRestarted() {}
+  // The device starts: its boot screen shows until the home screen is up.
+  virtual void DeviceBooting() {}
+  virtual void HomeScreenShown() {}
   virtual void Beeped(UINT type) {}  // MessageBeep
   virtual void ScreenChanged() {}     // size, density or orientation
 };

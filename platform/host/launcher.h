@@ -7,6 +7,8 @@
 
 #include <wintypes.h>
 
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,10 @@ namespace host {
 class FrontEnd;
 class FileDialogPresenter;
 }  // namespace host
+
+namespace host::homescreen {
+struct DeviceData;
+}
 
 namespace host::launcher {
 
@@ -51,5 +57,42 @@ bool MountImageForRun(const Options& options, std::string_view exeName, std::str
 // worker never returns into a program that is gone), the front end is unset
 // and the image unmounted. Returns the process exit code.
 int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter* presenter);
+
+// ---- The program on the emulated device ----
+
+// The program's name as the device's class library gives it: its module's
+// file name, from its device path, without the extension.
+std::u16string ProgramName();
+
+// Starts the program once, on this thread, with a command line (empty from
+// the device shell), and returns its exit code (kExitFailed when it could
+// not start). A device restart goes through it as an exception.
+using ProgramStart = std::function<int(const std::u16string& commandLine)>;
+
+// The program linked into this executable (its tests).
+ProgramStart LinkedProgram();
+// The program's module file, loaded for each start and unloaded at its end.
+ProgramStart ModuleProgram(const std::filesystem::path& module);
+// The module file beside the running executable.
+std::filesystem::path ModuleBesideExecutable(std::string_view moduleFileName);
+
+// The mounted image's home-screen file, parsed; an image made before it had
+// one gets each home screen as its kind's profile describes it.
+homescreen::DeviceData DeviceDataOfImage();
+
+// Places the program's file on the mounted image when an older image lacks
+// it. False with an error when it cannot be written.
+bool InstallProgramFile(std::string& error);
+
+struct DeviceRun {
+  bool startProgram = true;         // the default run: the program on top at once
+  std::function<void()> homeShown;  // each time a boot's home screen is up
+};
+
+// Boots the mounted image with `frontEnd` and runs it until the front end has
+// no more input: the device shell knows the program by its device path, and
+// `start` runs it each time it is opened. Restarts boot again; the emulator
+// goes on. The device clock shuts down and the image is unmounted at the end.
+int RunDevice(FrontEnd& frontEnd, FileDialogPresenter* presenter, const ProgramStart& start, const DeviceRun& run);
 
 }  // namespace host::launcher

@@ -1,10 +1,11 @@
-// The executable: the command line, the device image, the program's
-// resources, the Qt device screen, the run and a clean end.
+// The executable: the command line, the device image, the Qt device screen,
+// the device's run with the program's module, and a clean end.
 #include "host/launcher.h"
 #include "host/options.h"
+#include "host/program_module.h"
 #include "qt/application.h"
 #include "qt/qt_frontend.h"
-#include "resources/module_resources.h"
+#include "system/host_clock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
       return launcher::kExitOk;
     case launcher::Mode::Version: {
       std::string line;
-      if (!launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error) ||
+      launcher::ProgramModule program;
+      if (!program.Load(launcher::ModuleBesideExecutable(QUENDAR_MODULE_FILE), launcher::ProgramInstance(), error) ||
           !launcher::VersionLine(line, error))
         return Fail(exe, error, launcher::kExitFailed);
       std::printf("%s\n", line.c_str());
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
     case launcher::Mode::Run: break;
   }
 
-  const bool screenshot = !options.screenshot.empty();
+  const bool screenshot = !options.screenshot.empty() || !options.homeScreenshot.empty();
   if (!screenshot && !launcher::HasDisplay())
     return Fail(exe, "no display to show the device on (DISPLAY and WAYLAND_DISPLAY are unset); run with "
                      "--screenshot FILE to get a picture of the screen instead",
@@ -58,8 +60,7 @@ int main(int argc, char** argv) {
   // chose a platform.
   if (screenshot && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  if (!launcher::MountImageForRun(options, exe, error)) return Fail(exe, error, launcher::kExitFailed);
-  if (!launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error))
+  if (!launcher::MountImageForRun(options, exe, error) || !launcher::InstallProgramFile(error))
     return Fail(exe, error, launcher::kExitFailed);
 
   int qtArgc = 1;
@@ -67,16 +68,24 @@ int main(int argc, char** argv) {
   host::qt::Application app(qtArgc, qtArgv);
   QApplication::setApplicationName(QString::fromStdString(exe));
   host::qt::QtFrontEnd frontEnd;
-  if (screenshot) frontEnd.SetScreenshot(options.screenshot);
-  else frontEnd.Show();
+  launcher::DeviceRun run;
+  if (!options.homeScreenshot.empty()) {
+    frontEnd.SetHomeScreenshot(options.homeScreenshot);
+    run.startProgram = false;
+  } else if (screenshot) {
+    frontEnd.SetScreenshot(options.screenshot);
+  } else {
+    frontEnd.Show();
+  }
 
-  int code = launcher::RunProgram(exe, frontEnd, &frontEnd);
-  if (frontEnd.deviceRestarted()) std::printf("%s: the device restarted\n", exe.c_str());
+  const auto module = launcher::ModuleBesideExecutable(QUENDAR_MODULE_FILE);
+  int code = launcher::RunDevice(frontEnd, &frontEnd, launcher::ModuleProgram(module), run);
+  // No worker asleep on the device clock wakes into a process that is ending.
+  host::clock::Shutdown();
   if (screenshot && !frontEnd.screenshotTaken()) {
-    return Fail(exe,
-                frontEnd.screenshotError().empty() ? "the program ended before its dialog was shown; no screenshot"
-                                                   : frontEnd.screenshotError(),
-                launcher::kExitFailed);
+    const char* what = options.homeScreenshot.empty() ? "the program ended before its dialog was shown; no screenshot"
+                                                      : "the device ended before its home screen was shown; no screenshot";
+    return Fail(exe, frontEnd.screenshotError().empty() ? what : frontEnd.screenshotError(), launcher::kExitFailed);
   }
   return code;
 }

@@ -14,7 +14,7 @@ constexpr int kMinScreen = 120, kMaxScreen = 4096;
 constexpr int kMinDpi = 48, kMaxDpi = 960;
 
 const char* const kValued[] = {"--image", "--new-image", "--home-screen", "--os-version",
-                               "--screen", "--dpi",      "--screenshot"};
+                               "--screen", "--dpi",      "--screenshot", "--home-screenshot"};
 const char* const kFlags[] = {"--help", "--version"};
 
 bool IsOneOf(std::string_view name, std::span<const char* const> names) {
@@ -105,6 +105,8 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
       parsed.homeScreen = v;
     } else if (name == "--screenshot") {
       parsed.screenshot = v;
+    } else if (name == "--home-screenshot") {
+      parsed.homeScreenshot = v;
     } else if (name == "--screen") {
       if (!ParseScreen(v, parsed)) {
         error = "--screen wants WIDTHxHEIGHT in pixels, each " + std::to_string(kMinScreen) + " to " +
@@ -132,7 +134,7 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
     return true;
   }
   if (parsed.mode == Mode::NewImage) {
-    for (const char* other : {"--image", "--screenshot"}) {
+    for (const char* other : {"--image", "--screenshot", "--home-screenshot"}) {
       if (seen.count(other)) {
         error = std::string(other) + " cannot be used with --new-image";
         return false;
@@ -143,6 +145,10 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
       return false;
     }
   } else {
+    if (seen.count("--screenshot") && seen.count("--home-screenshot")) {
+      error = "--screenshot and --home-screenshot cannot be used together";
+      return false;
+    }
     for (const char* only : {"--home-screen", "--os-version", "--screen", "--dpi"}) {
       if (seen.count(only)) {
         error = std::string(only) + " only goes with --new-image";
@@ -156,19 +162,23 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
 
 std::string HelpText(std::string_view exeName) {
   std::string n(exeName);
-  return "Usage: " + n + " [--image DIR] [--screenshot FILE]\n"
+  return "Usage: " + n + " [--image DIR] [--screenshot FILE | --home-screenshot FILE]\n"
          "       " + n + " --new-image DIR --home-screen today|touchflo|touchflo3d\n"
          "       " + std::string(n.size(), ' ') +
          " [--os-version MAJOR.MINOR] [--screen WxH] [--dpi N]\n"
          "       " + n + " --help | --version\n"
          "\n"
          "Runs the program on an emulated device: a device image folder holding its\n"
-         "registry, its file system and what the device reports about itself.\n"
+         "registry, its file system and what the device reports about itself. The\n"
+         "device boots to its home screen and starts the program on top; ending the\n"
+         "program shows the home screen, whose Start menu starts it again.\n"
          "\n"
          "  --image DIR        run on the image in DIR (default: the image in the user's\n"
          "                     data folder, created with the Today screen on first run)\n"
          "  --screenshot FILE  start, save the device screen as a PNG once the dialog\n"
          "                     is shown, and end; needs no display\n"
+         "  --home-screenshot FILE  boot, save the home screen as a PNG once it is\n"
+         "                     shown, and end, starting no program; needs no display\n"
          "  --new-image DIR    create an image in DIR (a new or empty folder) and end\n"
          "  --home-screen NAME the home screen the new image runs:\n"
          "                     today, touchflo or touchflo3d\n"
@@ -178,7 +188,8 @@ std::string HelpText(std::string_view exeName) {
          "  --help             show this text\n"
          "  --version          show the program's name and version\n"
          "\n"
-         "Keys on the device screen: F9 or Ctrl+R turns the screen.\n"
+         "Keys on the device screen: F9 or Ctrl+R turns the screen, F12 soft-resets\n"
+         "the device.\n"
          "Exit status: 0 done, 1 the run failed, 2 a bad command line.\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include "qt/overlays.h"
 #include "qt/screen.h"
+#include "restart/host_restart.h"
 #include "windows/host_windows.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -104,6 +106,11 @@ class KeyRouter : public QObject {
       frontEnd_.Post([] { windows::RotateScreen(); });
       return true;
     }
+    // The soft-reset button, whatever is shown.
+    if (key->key() == Qt::Key_F12) {
+      frontEnd_.Post([] { restart::PressResetButton(); });
+      return true;
+    }
     if (Overlay* overlay = window_.screen()->TopOverlay()) return overlay->Key(key->key(), key->modifiers());
     const int code = key->key();
     const bool shift = key->modifiers() & Qt::ShiftModifier;
@@ -182,12 +189,21 @@ DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   setWindowTitle(QStringLiteral("Device"));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   screen_ = new DeviceScreen(frontEnd, this);
-  hint_ = new QLabel(QStringLiteral("F9 or Ctrl+R turns the screen"), this);
+  hint_ = new QLabel(QStringLiteral("F9 or Ctrl+R turns the screen  \u00b7  F12 soft reset"), this);
   hint_->setAlignment(Qt::AlignCenter);
   QPalette palette = hint_->palette();
   palette.setColor(QPalette::WindowText, QColor(0xb8, 0xc0, 0xcc));
   hint_->setPalette(palette);
   hint_->setFont(Look{}.Font(11));
+  // The device's reset pin, beside the screen.
+  reset_ = new QPushButton(this);
+  reset_->setObjectName(QStringLiteral("soft-reset"));
+  reset_->setToolTip(QStringLiteral("Soft reset (F12)"));
+  reset_->setFocusPolicy(Qt::NoFocus);
+  reset_->setFixedSize(12, 12);
+  reset_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #0c0d0f; border-radius: 6px; background: #3a3e46; }"
+                                       "QPushButton:pressed { background: #7a828f; }"));
+  connect(reset_, &QPushButton::clicked, [&frontEnd] { frontEnd.Post([] { restart::PressResetButton(); }); });
   qApp->installEventFilter(new KeyRouter(frontEnd, *this));
   FitToScreen();
 }
@@ -225,6 +241,7 @@ void DeviceWindow::FitToScreen() {
     screen_->move(bezel, bezel);
   }
   hint_->setGeometry(0, bezel + shown.height() + 2, shown.width() + 2 * bezel, hintHeight);
+  reset_->move(shown.width() + bezel + (bezel - reset_->width()) / 2, bezel + shown.height() - reset_->height() - 4);
   setFixedSize(shown.width() + 2 * bezel, bezel + shown.height() + hintHeight + bezel / 2);
 }
 
@@ -296,16 +313,25 @@ std::unique_ptr<QTimer> QtFrontEnd::StartIdleTimer() {
 
 void QtFrontEnd::EndAtFirstFrame(std::function<void()> onFirstFrame) { onFirstFrame_ = std::move(onFirstFrame); }
 
+void QtFrontEnd::EndAtHomeFrame(std::function<void()> onHomeFrame) { onHomeFrame_ = std::move(onHomeFrame); }
+
+void QtFrontEnd::SaveScreenshot() {
+  QImage image = Grab();
+  if (image.save(QString::fromStdString(screenshot_.string()), "PNG")) {
+    screenshotTaken_ = true;
+  } else {
+    screenshotError_ = "cannot write the screenshot \"" + screenshot_.string() + "\"";
+  }
+}
+
 void QtFrontEnd::SetScreenshot(const std::filesystem::path& file) {
   screenshot_ = file;
-  EndAtFirstFrame([this] {
-    QImage image = Grab();
-    if (image.save(QString::fromStdString(screenshot_.string()), "PNG")) {
-      screenshotTaken_ = true;
-    } else {
-      screenshotError_ = "cannot write the screenshot \"" + screenshot_.string() + "\"";
-    }
-  });
+  EndAtFirstFrame([this] { SaveScreenshot(); });
+}
+
+void QtFrontEnd::SetHomeScreenshot(const std::filesystem::path& file) {
+  screenshot_ = file;
+  EndAtHomeFrame([this] { SaveScreenshot(); });
 }
 
 QImage QtFrontEnd::Grab() {
@@ -323,6 +349,14 @@ bool QtFrontEnd::WaitForInput(std::chrono::milliseconds timeout) {
     if (window_->isVisible()) screen->repaint();
     auto call = std::move(onFirstFrame_);
     onFirstFrame_ = nullptr;
+    call();
+    endRequested_ = true;
+    return false;
+  }
+  if (onHomeFrame_ && screen->HomeUp()) {
+    if (window_->isVisible()) screen->repaint();
+    auto call = std::move(onHomeFrame_);
+    onHomeFrame_ = nullptr;
     call();
     endRequested_ = true;
     return false;
@@ -373,8 +407,12 @@ void QtFrontEnd::WaitCursorChanged(bool waiting) { window_->screen()->SetWaiting
 
 void QtFrontEnd::DeviceRestarted() {
   restarted_ = true;
-  window_->screen()->SetRestarted();
+  window_->screen()->SetBooting(true);
 }
+
+void QtFrontEnd::DeviceBooting() { window_->screen()->SetBooting(true); }
+
+void QtFrontEnd::HomeScreenShown() { window_->screen()->SetBooting(false); }
 
 void QtFrontEnd::Beeped(UINT) { QApplication::beep(); }
 

@@ -63,6 +63,7 @@ class Overlay : public QWidget {
 class DialogView;
 class TitleBarView;
 class MenuBarView;
+class HomeScreenView;
 
 class DeviceScreen : public QWidget {
  public:
@@ -79,7 +80,11 @@ class DeviceScreen : public QWidget {
   Overlay* TopOverlay() const { return overlays_.empty() ? nullptr : overlays_.back(); }
 
   void SetWaiting(bool waiting);
-  void SetRestarted();
+  // The boot screen covers everything while the device starts.
+  void SetBooting(bool booting);
+  bool booting() const { return booting_; }
+  // The home screen is shown and nothing of a program covers it.
+  bool HomeUp() const;
   QtFrontEnd& frontEnd() { return frontEnd_; }
   QSize DeviceSize() const;
 
@@ -92,7 +97,8 @@ class DeviceScreen : public QWidget {
 
   QtFrontEnd& frontEnd_;
   bool dirty_ = true;
-  bool restarted_ = false;
+  bool booting_ = false;
+  HomeScreenView* home_ = nullptr;
   QSize size_;
   TitleBarView* title_;
   MenuBarView* menuBar_;
@@ -122,6 +128,7 @@ class DeviceWindow : public QWidget {
   DeviceScreen* screen_;
   QGraphicsView* view_ = nullptr;  // scales the screen down when the desktop is too small
   QLabel* hint_;
+  QPushButton* reset_;  // the soft-reset button on the frame
   bool closed_ = false;
 };
 

@@ -2,6 +2,8 @@
 // dialogs mirrored from the window model, the bubble and the wait cursor.
 #include "qt/screen.h"
 
+#include "homescreen/host_homescreen.h"
+#include "qt/home_views.h"
 #include "shell/host_shell.h"
 #include "windows/host_windows.h"
 
@@ -376,9 +378,11 @@ class TitleBarView : public QWidget {
     });
   }
 
-  void Sync(const QString& caption, bool ok, std::function<void()> press, const Look& look) {
+  void Sync(const QString& caption, bool ok, std::function<void()> press, const Look& look,
+            std::function<void()> start = nullptr) {
     caption_ = caption;
     okPress_ = std::move(press);
+    startPress_ = std::move(start);
     const int h = height();
     const int size = h - look.Px(6);
     ok_->setGeometry(width() - size - look.Px(4), (h - size) / 2, size, size);
@@ -397,6 +401,17 @@ class TitleBarView : public QWidget {
   QString caption() const { return caption_; }
 
  protected:
+  // A tap on the start mark opens the Start menu where there is one.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (startPress_ && event->position().x() < height() + LookNow().Px(5)) {
+      auto start = startPress_;
+      start();
+      event->accept();
+      return;
+    }
+    QWidget::mousePressEvent(event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     Look look = LookNow();
@@ -439,6 +454,7 @@ class TitleBarView : public QWidget {
   QPushButton* ok_;
   QString caption_;
   std::function<void()> okPress_;
+  std::function<void()> startPress_;
 };
 
 // ---- The menu bar ----
@@ -559,9 +575,21 @@ void DeviceScreen::Sync() {
   // Dialogs, lowest first so that raising stacks them as the model does.
   std::vector<HWND> tops = windows::TopLevelWindows();
   std::set<HWND> alive;
+  const std::optional<homescreen::Shown> home = booting_ ? std::nullopt : homescreen::Current();
+  // While the device boots, nothing of what ran before shows.
+  if (booting_) tops.clear();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     auto info = windows::GetWindowInfo(*it);
     if (!info || info->menuBar || !info->visible) continue;
+    if (home && *it == home->window) {
+      // The device's own window: drawn as its kind, under every program.
+      if (!home_) home_ = new HomeScreenView(this);
+      home_->Sync(*home, QRect(info->rect.left, info->rect.top, info->rect.right - info->rect.left,
+                               info->rect.bottom - info->rect.top));
+      home_->show();
+      home_->lower();
+      continue;
+    }
     alive.insert(*it);
     DialogView*& view = dialogs_[*it];
     if (!view) {
@@ -579,6 +607,7 @@ void DeviceScreen::Sync() {
       ++it;
     }
   }
+  if (home_ && !home) home_->hide();
 
   SyncBubble();
   LayOutOverlays();
@@ -620,12 +649,16 @@ void DeviceScreen::Sync() {
       }
     }
   }
-  if (restarted_) {
+  if (booting_) {
     caption.clear();
     ok = false;
     keys.clear();
   }
-  title_->Sync(caption, ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); }, look);
+  std::function<void()> start;
+  if (HomeUp() && !top) start = [this] { frontEnd_.Post([] { homescreen::OpenStartMenu(); }); };
+  title_->Sync(caption, ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); }, look, std::move(start));
+  title_->setVisible(!booting_);
+  menuBar_->setVisible(!booting_);
   menuBar_->Sync(std::move(keys), look);
   title_->raise();
   menuBar_->raise();
@@ -722,23 +755,32 @@ void DeviceScreen::SetWaiting(bool waiting) {
   }
 }
 
-void DeviceScreen::SetRestarted() {
-  restarted_ = true;
-  for (auto& [hwnd, view] : dialogs_) view->hide();
-  update();
+void DeviceScreen::SetBooting(bool booting) {
+  booting_ = booting;
+  MarkDirty();
+  if (booting) {
+    // What ran before the restart is gone from the model without a word.
+    for (auto& [hwnd, view] : dialogs_) delete view;
+    dialogs_.clear();
+    if (home_) home_->hide();
+  }
+  Sync();
+  repaint();
+}
+
+bool DeviceScreen::HomeUp() const {
+  if (booting_ || !home_ || home_->isHidden()) return false;
+  auto home = homescreen::Current();
+  return home && windows::ActiveWindow() == home->window;
 }
 
 void DeviceScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const Look look = LookNow();
-  if (restarted_) {
-    painter.fillRect(rect(), Qt::black);
-    painter.setPen(QColor(0xdd, 0xdd, 0xdd));
-    painter.setFont(look.Font(12, true));
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("The device restarted"));
+  if (booting_) {
+    PaintBootScreen(painter, rect());
     return;
   }
-  // The home screen shows where no window covers it.
+  // A wallpaper where no window covers the screen (no home screen runs).
   QLinearGradient wall(0, 0, 0, height());
   wall.setColorAt(0, QColor(0x2b, 0x5d, 0x9e));
   wall.setColorAt(1, QColor(0x9c, 0xc3, 0xe8));

@@ -99,4 +99,12 @@ std::optional<MenuBar> MenuBarByWindow(HWND bar);
 // False for an unknown bar, a missing or disabled key.
 bool PressSoftkey(HWND bar, int index);
 
+// A bar of plain keys (label and command of each, left first) built in code,
+// as the device's own shell windows build theirs. Placed like any menu bar;
+// a key sends WM_COMMAND with its command to `owner`. The bar window, or null
+// for a bad owner.
+HWND CreateMenuBar(HWND owner, const std::vector<MenuBarSoftkey>& keys);
+// Gives key `index` of `bar` a new label; false for an unknown bar or key.
+bool SetSoftkeyLabel(HWND bar, int index, const std::u16string& label);
+
 }  // namespace host::shell
