@@ -125,8 +125,11 @@ void Started(const std::u16string& program, const std::u16string& arguments) {
 }
 
 bool OpenAt(const std::u16string& target, const std::u16string& arguments, int depth) {
-  const std::u16string path = Unquoted(target);
+  std::u16string path = Unquoted(target);
   if (path.empty()) return false;
+  // A program named without its folder is looked for where the device keeps
+  // its programs.
+  if (path.front() != u'\\' && path.front() != u'/') path = u"\\Windows\\" + path;
   const fs::path file = Existing(path);
   if (file.empty()) {
     CannotFind(path);
@@ -143,13 +146,9 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
     if (!arguments.empty()) rest += (rest.empty() ? u"" : u" ") + arguments;
     return OpenAt(program, rest, depth + 1);
   }
-  for (const std::u16string& launcher : Data().launchers) {
-    if (SameFile(file, launcher) && !arguments.empty()) {
-      std::u16string program, rest;
-      SplitCommandLine(arguments, program, rest);
-      return OpenAt(program, rest, depth + 1);
-    }
-  }
+  // A launcher's argument is the one file it opens, blanks and all.
+  for (const std::u16string& launcher : Data().launchers)
+    if (SameFile(file, launcher) && !arguments.empty()) return OpenAt(arguments, {}, depth + 1);
   Program& own = TheProgram();
   if (own.run && SameFile(file, own.path)) {
     auto run = own.run;  // the program may be set again while it runs
