@@ -124,7 +124,8 @@ int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter
   SetFrontEnd(&frontEnd);
   SetFileDialogPresenter(presenter);
   int code = kExitOk;
-  const std::u16string name = ToUtf16(std::string(exeName));
+  // Named as on the device: after its module, not after the host executable.
+  const std::u16string name = ProgramName();
   // A restart ends the program from wherever it asked, as on the device; the
   // front end has already said so. A restart is a clean end.
   restart::RunUntilRestart([&] {

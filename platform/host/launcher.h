@@ -51,7 +51,8 @@ bool CreateImageFromOptions(const Options& options, std::string& error);
 // exists and is no image is refused and left as it was.
 bool MountImageForRun(const Options& options, std::string_view exeName, std::string& error);
 
-// Runs the mounted program with `frontEnd`: the front end and the file dialog
+// Runs the program linked into this executable on the mounted image, without
+// booting the device, with `frontEnd`: the front end and the file dialog
 // presenter are set, the application object runs on this thread until it
 // ends or the device restarts, then the device clock shuts down (a sleeping
 // worker never returns into a program that is gone), the front end is unset
