@@ -169,7 +169,10 @@ TEST_F(EditorFormTest, ReadWrittenBackUnchangedAndChangedInOneValue) {
     SCOPED_TRACE(form.name);
     host::registry::Document doc;
     std::string error;
-    ASSERT_TRUE(host::registry::Parse(form.bytes, "form", doc, error)) << error;
+    if (!host::registry::Parse(form.bytes, "form", doc, error)) {
+      ADD_FAILURE() << error;
+      continue;
+    }
     EXPECT_EQ(host::registry::Serialize(doc), form.bytes);
 
     WriteRaw(form.bytes);
