@@ -296,7 +296,7 @@ TEST_F(Image, MountReadsDeviceIniOnlyAsARegularFile) {
          fs::create_symlink("files/device.ini", ini);
        },
        "link"},
-      {"fifo", [](const fs::path& ini, const fs::path&) { scratch::Fifo{ini}; }, "not a regular file"},
+      {"fifo", [](const fs::path& ini, const fs::path&) { scratch::MakeFifo(ini); }, "not a regular file"},
       {"folder", [](const fs::path& ini, const fs::path&) { fs::create_directory(ini); }, "not a regular file"},
   };
   for (const Case& c : cases) {
@@ -311,7 +311,7 @@ TEST_F(Image, MountReadsDeviceIniOnlyAsARegularFile) {
     bool mounted = true;
     error.clear();
     EXPECT_TRUE(scratch::ReturnsInTime([&] { mounted = host::image::MountImage(dir, error); },
-                                       [&] { scratch::Fifo::ReleaseAt(dir / "device.ini"); }));
+                                       [&] { scratch::ReleaseFifo(dir / "device.ini"); }));
     EXPECT_FALSE(mounted);
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;

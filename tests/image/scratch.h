@@ -73,20 +73,13 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 namespace scratch {
 
 // A FIFO where a file should be. A reader that opens it would wait for a
-// writer forever; Release lets such a reader go (it reads end of file), so a
-// test of code that hangs fails instead of hanging too.
-class Fifo {
- public:
-  explicit Fifo(const fs::path& path) : path_(path) { EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
-  void Release() const { ReleaseAt(path_); }
-  static void ReleaseAt(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-  }
-
- private:
-  fs::path path_;
-};
+// writer forever; ReleaseFifo lets such a reader go (it reads end of file), so
+// a test of code that hangs fails instead of hanging too.
+inline void MakeFifo(const fs::path& path) { EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
+inline void ReleaseFifo(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+}
 
 // Runs call on its own thread; true when it returned within the deadline. When
 // it did not, `release` runs until the call has returned, so the test ends.
