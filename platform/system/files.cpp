@@ -142,8 +142,9 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
   if (!Resolve(existingFileName, true, from) || !Resolve(newFileName, false, to)) return FALSE;
   if (!host::image::FollowInsideLink(from, from)) return Fail(ERROR_ACCESS_DENIED);
   struct stat st;
+  // Any entry of that name exists, a dangling link included.
+  if (failIfExists && ::lstat(to.c_str(), &st) == 0) return Fail(ERROR_FILE_EXISTS);
   if (::stat(to.c_str(), &st) == 0) {
-    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(st.st_mode) || ReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
     std::error_code ec;
     if (fs::equivalent(from, to, ec)) return Fail(ERROR_SHARING_VIOLATION);

@@ -2,6 +2,8 @@
 // DeleteAndRenameFile and file handles.
 #include "device.h"
 
+#include "base/utf.h"
+
 #include <cstring>
 
 namespace {
@@ -217,6 +219,25 @@ TEST_F(Files, HandlesThroughLinksInsideTheImage) {
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(fs::exists(Host("Windows/absent.exe")));
+}
+
+// Dangling links planted under a new name, leading inside the image or out of
+// it: no call makes anything at their ends.
+TEST_F(Files, NothingIsMadeThroughADanglingLink) {
+  const fs::path outside = folder_.path() / "outside";
+  fs::create_symlink(outside, Host("My Documents/out"));
+  fs::create_symlink("../Windows/inside", Host("My Documents/in"));
+  for (const char16_t* name : {u"\\My Documents\\out", u"\\My Documents\\in"}) {
+    SCOPED_TRACE(host::ToUtf8(name));
+    EXPECT_FALSE(CreateDirectoryW(name, nullptr));
+    EXPECT_FALSE(MoveFileW(u"\\My Documents\\a.txt", name));
+    EXPECT_FALSE(CopyFileW(u"\\My Documents\\a.txt", name, TRUE));
+    EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  }
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists(Host("Windows/inside")));
+  EXPECT_EQ(scratch::Read(Host("My Documents/a.txt")), "hello");
 }
 
 // A FIFO is no file: opening or copying it fails at once instead of waiting
