@@ -53,7 +53,8 @@ struct Profile {
 bool CreateImage(const std::filesystem::path& dir, const Profile& profile, const DeviceInfo& info,
                  std::string& error);
 
-// True when dir holds a device.ini file and a files/ folder (neither a link).
+// True when dir holds a device.ini and a files/ folder (MountImage checks that
+// they are a regular file and a folder of the image's own).
 bool IsImage(const std::filesystem::path& dir);
 
 // Makes dir the device: reads device.ini, checks files/ (a folder, not a link)

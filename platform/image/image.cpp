@@ -145,9 +145,10 @@ bool LayFiles(const fs::path& files, const Profile& profile, std::string& error)
 // ---- creation ----
 
 bool IsImage(const fs::path& dir) {
+  // A device.ini or files/ of the wrong kind still marks an image: mounting it
+  // says what is wrong with it.
   std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(dir / kDeviceIni, ec)) &&
-         fs::is_directory(fs::symlink_status(dir / kFiles, ec));
+  return fs::exists(fs::symlink_status(dir / kDeviceIni, ec)) && fs::is_directory(dir / kFiles, ec);
 }
 
 bool WithinLimits(const DeviceInfo& info) {
