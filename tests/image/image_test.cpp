@@ -27,6 +27,12 @@ class Image : public testing::Test {
     return dir;
   }
 
+  static testing::AssertionResult MakeToday(const fs::path& dir) {
+    std::string error;
+    if (host::image::CreateImage(dir, *FindProfile("today"), DeviceInfo(), error)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << error;
+  }
+
   scratch::Folder folder_;
 };
 
@@ -217,11 +223,11 @@ TEST_F(Image, MountRefusesABrokenImageAndChangesNothing) {
     SCOPED_TRACE(c.name);
     scratch::Folder folder;
     const fs::path dir = folder.path() / "device";
-    std::string error;
-    ASSERT_TRUE(host::image::CreateImage(dir, *FindProfile("today"), DeviceInfo(), error)) << error;
+    ASSERT_TRUE(MakeToday(dir));
     // A good image is mounted first: a failed mount must not leave it half there.
     const fs::path good = folder.path() / "good";
-    ASSERT_TRUE(host::image::CreateImage(good, *FindProfile("today"), DeviceInfo(), error)) << error;
+    ASSERT_TRUE(MakeToday(good));
+    std::string error;
     ASSERT_TRUE(host::image::MountImage(good, error)) << error;
     c.breakIt(dir);
     const auto before = scratch::Snapshot(dir);
@@ -303,13 +309,12 @@ TEST_F(Image, MountReadsDeviceIniOnlyAsARegularFile) {
     SCOPED_TRACE(c.name);
     scratch::Folder folder;
     const fs::path dir = folder.path() / "device";
-    std::string error;
-    ASSERT_TRUE(host::image::CreateImage(dir, *FindProfile("today"), DeviceInfo(), error)) << error;
+    ASSERT_TRUE(MakeToday(dir));
     const fs::path outside = folder.path() / "outside.ini";
     fs::rename(dir / "device.ini", outside);
     c.plant(dir / "device.ini", outside);
     bool mounted = true;
-    error.clear();
+    std::string error;
     EXPECT_TRUE(scratch::ReturnsInTime([&] { mounted = host::image::MountImage(dir, error); },
                                        [&] { scratch::ReleaseFifo(dir / "device.ini"); }));
     EXPECT_FALSE(mounted);
