@@ -154,7 +154,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
   // Into a new temporary file beside the target, then renamed over it, so that
   // a failed copy leaves the target as it was.
   fs::path temporary;
-  const int out = host::image::CreateNewFile(to.parent_path(), to.filename().string() + ".copy~", temporary);
+  const int out = host::image::CreateNewFile(to.parent_path(), ".copy~", temporary);
   if (out < 0) {
     const int error = errno;
     ::close(in);
