@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::image {
@@ -221,8 +222,10 @@ bool ReadImageFile(const fs::path& file, std::string& bytes, std::string& error)
   const int fd = OpenRegularFile(file, O_RDONLY);
   if (fd < 0) {
     const int failed = errno;
+    struct stat st;
+    const bool regular = ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (failed == ELOOP) error = Quote(file) + ": a link, not a file of the image's own";
-    else if (failed == EACCES) error = Quote(file) + ": not a regular file";
+    else if (failed == EACCES && !regular) error = Quote(file) + ": not a regular file";
     else if (failed == ENOENT) error = Quote(file) + ": cannot read the file (an image needs its " + file.filename().string() + ")";
     else error = Failure(file, "cannot read the file", failed);
     return false;
