@@ -56,6 +56,12 @@ void FailBeforeRename(int n);
 // two versions of one size look the same. false restores the full identity.
 void IdentityBySizeOnly(bool on);
 
+// Test hook: how many key handles RegOpenKeyExW and RegCreateKeyExW have given
+// out that RegCloseKey has not closed yet, over the whole process. An Unmount
+// drops handles without a RegCloseKey, so they stay counted: compare the count
+// before and after what is tested.
+size_t OpenKeyCount();
+
 // The handles RegFlushKey succeeded on, in order, for tests to see which roots
 // a program flushed.
 std::vector<HKEY> FlushedKeys();
