@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace qttest {
 
 Driver::Driver(host::qt::QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
@@ -130,7 +132,8 @@ QImage Driver::Screenshot(const std::string& name) {
 
 std::filesystem::path FreshDir(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "quendar-qt-tests" /
+  // By process: other checkouts run the same tests on this machine at once.
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendar-qt-tests-" + std::to_string(getpid())) /
                               (std::string(info ? info->name() : "none") + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir.parent_path());
