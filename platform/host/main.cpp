@@ -25,14 +25,29 @@ int Fail(const std::string& exe, const std::string& error, int code) {
 int main(int argc, char** argv) {
   const std::string exe = launcher::ExeBaseName(argc > 0 ? argv[0] : "");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // A command for the program itself: it runs without a screen and decides
+  // what to work on.
+  if (launcher::IsProgramCommandLine(args)) {
+    std::string error;
+    if (!launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error))
+      return Fail(exe, error, launcher::kExitFailed);
+    return launcher::RunCommandLine(exe, args);
+  }
   launcher::Options options;
   std::string error;
   if (!launcher::ParseOptions(args, options, error)) return Fail(exe, error, launcher::kExitUsage);
 
   switch (options.mode) {
-    case launcher::Mode::Help:
+    case launcher::Mode::Help: {
       std::fputs(launcher::HelpText(exe).c_str(), stdout);
-      return launcher::kExitOk;
+      // The program's own commands, in its words.
+      if (!launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error))
+        return Fail(exe, error, launcher::kExitFailed);
+      std::fputs("\n", stdout);
+      std::fflush(stdout);
+      const std::string programHelp[] = {"--help"};
+      return launcher::RunCommandLine(exe, programHelp);
+    }
     case launcher::Mode::Version: {
       std::string line;
       if (!launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error) ||

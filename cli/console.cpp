@@ -1,0 +1,93 @@
+#include "cli/console.h"
+
+#include <cstdio>
+
+#include <winuser.h>
+
+namespace cli {
+namespace {
+
+std::string linePrefix;
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void Escape(std::string& out, char16_t unit) {
+  static const char digits[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-8 with control characters and lone surrogates escaped; `json` also
+// escapes the quote and the backslash.
+std::string Encode(std::u16string_view text, bool json) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (IsHigh(unit) || IsLow(unit) || IsControl(unit)) {
+      Escape(out, unit);
+    } else if (json && (unit == u'"' || unit == u'\\')) {
+      out += '\\';
+      out += static_cast<char>(unit);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+void Line(FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+void SetLinePrefix(std::string prefix) { linePrefix = std::move(prefix); }
+
+void Out(std::u16string_view text) { Line(stdout, linePrefix + Printable(text)); }
+void Err(std::u16string_view text) { Line(stderr, linePrefix + Printable(text)); }
+void OutRaw(std::string_view utf8) { Line(stdout, std::string(utf8)); }
+
+void Complain(std::string_view programName, std::string_view utf8) {
+  Line(stderr, std::string(programName) + ": " + std::string(utf8));
+}
+
+int MessageLine(LPCWSTR text, UINT type) {
+  const std::u16string_view line = text != nullptr ? text : u"";
+  if ((type & MB_ICONMASK) == MB_ICONINFORMATION) {
+    Out(line);
+    return IDOK;
+  }
+  Err(line);
+  return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+}
+
+std::string Printable(std::u16string_view text) { return Encode(text, false); }
+std::string JsonString(std::u16string_view text) { return "\"" + Encode(text, true) + "\""; }
+
+}  // namespace cli
