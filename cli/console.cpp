@@ -1,8 +1,10 @@
 #include "cli/console.h"
 
+#include <winuser.h>
+
 #include <cstdio>
 
-#include <winuser.h>
+#include "base/utf.h"
 
 namespace cli {
 namespace {
@@ -19,43 +21,29 @@ void Escape(std::string& out, char16_t unit) {
   for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // UTF-8 with control characters and lone surrogates escaped; `json` also
 // escapes the quote and the backslash.
 std::string Encode(std::u16string_view text, bool json) {
   std::string out;
-  out.reserve(text.size());
+  size_t plain = 0;  // start of the run not yet written
+  auto flush = [&](size_t upTo) {
+    out += host::ToUtf8(text.substr(plain, upTo - plain));
+    plain = upTo + 1;
+  };
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
+      ++i;  // a pair is one character, written as it is
     } else if (IsHigh(unit) || IsLow(unit) || IsControl(unit)) {
+      flush(i);
       Escape(out, unit);
     } else if (json && (unit == u'"' || unit == u'\\')) {
+      flush(i);
       out += '\\';
       out += static_cast<char>(unit);
-    } else {
-      AppendUtf8(out, unit);
     }
   }
+  if (plain < text.size()) flush(text.size());
   return out;
 }
 
