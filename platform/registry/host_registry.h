@@ -39,6 +39,12 @@ void FailMutation(int n);
 // the temporary file is removed. 0 disarms.
 void FailBeforeRename(int n);
 
+// Test hook: how many key handles RegOpenKeyExW and RegCreateKeyExW have given
+// out that RegCloseKey has not closed yet, over the whole process. An Unmount
+// drops handles without a RegCloseKey, so they stay counted: compare the count
+// before and after what is tested.
+size_t OpenKeyCount();
+
 // The handles RegFlushKey succeeded on, in order, for tests to see which roots
 // a program flushed.
 std::vector<HKEY> FlushedKeys();
