@@ -8,6 +8,10 @@
 namespace cli_test {
 namespace {
 
+size_t Entries(const fs::path& folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
 TEST(Shortcut, ListFollowsTheDevicesFiles) {
   const fs::path image = NewImage(Scratch("image"), "today");
   Result r = Quendar({"shortcut", "list", "--image", image.string()});
@@ -30,6 +34,7 @@ TEST(Shortcut, AddKeepsAnExistingFileUnlessToldToReplaceIt) {
   const fs::path file = folder / "Calendar [Week].lnk";
   const std::vector<std::string> add = {"shortcut", "add", "Calendar [Week]", "--image", image.string()};
 
+  const size_t entries = Entries(folder);
   Result first = Quendar(add);
   EXPECT_EQ(first.code, 0) << first.err;
   EXPECT_EQ(first.out, "Shortcut Added successfully\n");
@@ -48,12 +53,9 @@ TEST(Shortcut, AddKeepsAnExistingFileUnlessToldToReplaceIt) {
   EXPECT_EQ(replaced.code, 0) << replaced.err;
   EXPECT_EQ(replaced.out, "Shortcut Added successfully\n");
   EXPECT_EQ(Bytes(file), "44#poutlook.exe calendar -vw ?outres.dll,-10002");
-  // Nothing left beside it from the replacement.
-  size_t lnk = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) lnk += entry.path().filename() == file.filename();
-  EXPECT_EQ(lnk, 1u);
-  for (const auto& entry : fs::directory_iterator(folder))
-    EXPECT_EQ(entry.path().string().find(".new"), std::string::npos) << entry.path();
+  // Nothing left beside it from the replacement: the folder holds what it did
+  // before, and the shortcut.
+  EXPECT_EQ(Entries(folder), entries + 1);
 }
 
 TEST(Shortcut, AddIntoAnotherFolderAndItsRefusals) {
