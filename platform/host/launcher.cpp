@@ -10,6 +10,8 @@
 #include "restart/host_restart.h"
 #include "system/host_clock.h"
 
+#include <winuser.h>
+
 #include <cstdio>
 #include <system_error>
 
@@ -42,15 +44,12 @@ class ConsoleFrontEnd : public FrontEnd {
  public:
   int MessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT type) override {
     std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
-    switch (type & 0x0F) {  // MB_TYPEMASK
-      case 0x03:            // MB_YESNOCANCEL
-      case 0x04:            // MB_YESNO
-        return 7;           // IDNO
-      case 0x01:            // MB_OKCANCEL
-      case 0x05:            // MB_RETRYCANCEL
-        return 2;           // IDCANCEL
-      default:
-        return 1;  // IDOK
+    switch (type & MB_TYPEMASK) {
+      case MB_YESNOCANCEL:
+      case MB_YESNO: return IDNO;
+      case MB_OKCANCEL:
+      case MB_RETRYCANCEL: return IDCANCEL;
+      default: return IDOK;
     }
   }
   bool WaitForInput(std::chrono::milliseconds) override { return false; }
