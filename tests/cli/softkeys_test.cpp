@@ -205,7 +205,7 @@ TEST(Softkeys, ResetOnEachHomeScreen) {
     // remove; the TouchFLO screens empty their values again.
     Result again = Quendar({"softkeys", "reset", "--registry", file.string()});
     EXPECT_EQ(again.code, today ? 1 : 0);
-    if (today) EXPECT_EQ(again.err, file.string() + ": Softkeys could not be reset.\n");
+    EXPECT_EQ(again.err, today ? file.string() + ": Softkeys could not be reset.\n" : "");
   }
 }
 
