@@ -319,7 +319,6 @@ class Parser {
       if (ansi_ && IsNarrowHexType(value.type)) {
         std::u16string text = Widen1252(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
         value.data.resize(text.size() * 2);
-        // An empty hex(N): has no buffer to copy from or to.
         if (!text.empty()) std::memcpy(value.data.data(), text.data(), text.size() * 2);
       }
     } else {
