@@ -173,11 +173,15 @@ BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 
 BOOL TranslateMessage(const MSG* lpMsg) {
   if (!lpMsg || lpMsg->message != WM_KEYDOWN) return FALSE;
-  UINT vk = static_cast<UINT>(lpMsg->wParam);
+  UINT vk = LOWORD(lpMsg->wParam);
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   WCHAR ch = 0;
-  if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>(shift ? vk : vk + 32);
-  else if (vk >= '0' && vk <= '9') ch = static_cast<WCHAR>(vk);
+  // A character the host's layout gave travels with its VK_PACKET.
+  if (vk == VK_PACKET) ch = static_cast<WCHAR>(HIWORD(lpMsg->wParam));
+  // Ctrl with a letter gives its control character (Ctrl+C is 0x03).
+  else if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>(control ? vk - 'A' + 1 : shift ? vk : vk + 32);
+  else if (vk >= '0' && vk <= '9') ch = control ? 0 : static_cast<WCHAR>(vk);
   else if (vk == VK_SPACE || vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) ch = static_cast<WCHAR>(vk);
   if (!ch) return FALSE;
   Post(lpMsg->hwnd, WM_CHAR, ch, lpMsg->lParam);

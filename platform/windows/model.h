@@ -8,6 +8,7 @@
 #include "frontend/frontend.h"
 #include "windows/host_windows.h"
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -66,15 +67,27 @@ struct Window {
   INT_PTR result = 0;
   int defId = 0;
   bool showWhenRun = false;  // a modal dialog's WS_VISIBLE, for its loop
-  // Edits.
+  // Edits: the selection runs from its anchor (selStart) to the caret (selEnd).
   int selStart = 0, selEnd = 0;
   int limit = 30000;
   bool modified = false;
+  int scrollX = 0;         // pixels the text is scrolled to the left
+  bool selecting = false;  // the stylus is down and drags a selection
+  // The one change that EM_UNDO takes back: the text and selection before it.
+  bool canUndo = false;
+  bool typing = false;  // the last change was typed at the caret (typing goes on in it)
+  std::u16string undoText;
+  int undoStart = 0, undoEnd = 0;
   // Comboboxes.
   std::vector<std::u16string> items;
   std::vector<LONG_PTR> itemData;
   int selection = -1;
   bool dropped = false;
+  int topIndex = 0;             // first item the list shows
+  int highlight = -1;           // the item marked in the dropped list
+  int selectionAtDrop = -1;     // Escape goes back to it
+  bool tracking = false;        // the stylus is down in the list or on its field
+  int thumbGrab = -1;           // the stylus holds the scroll bar's thumb this far below its top
   // Buttons.
   int check = BST_UNCHECKED;
   bool pushed = false;
@@ -126,7 +139,8 @@ struct State {
   uintptr_t nextMenu = 0x20010;
 
   HCURSOR cursor = nullptr;
-  bool shiftDown = false;
+  HWND capture = nullptr;
+  std::array<bool, 256> keyDown{};  // what GetKeyState reads
 };
 
 State& S();
@@ -182,6 +196,18 @@ auto OnUi(F&& f) -> decltype(f()) {
   Wake();
   return result.get();
 }
+
+// The uppermost shown window under a screen point that takes the stylus
+// (group boxes and statics without SS_NOTIFY let it through), or null.
+HWND WindowAt(POINT screen);
+// A combobox's parts on the screen (with the lock held).
+RECT ComboFieldRect(const Window& w);
+RECT ComboListRect(const Window& w);
+int ComboVisibleItems(const Window& w);
+// The combobox's parts and list state for drawing.
+void FillComboInfo(const Window& w, WindowInfo& info);
+// Characters of `text` as wide as the front end draws them (all of it).
+int TextWidth(const std::u16string& text);
 
 // The built-in classes' procedures.
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
