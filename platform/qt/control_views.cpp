@@ -25,11 +25,12 @@ void Triangle(QPainter& painter, const QRect& box, bool up, const QColor& colour
   const double w = look.Px(7) / 2.0, h = look.Px(4) / 2.0;
   const QPointF c = QRectF(box).center();
   const double tip = up ? -h : h;
+  painter.save();
   painter.setPen(Qt::NoPen);
   painter.setBrush(colour);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.drawPolygon(QPolygonF{{c.x() - w, c.y() - tip}, {c.x() + w, c.y() - tip}, {c.x(), c.y() + tip}});
-  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.restore();
 }
 
 void SetText(QWidget& widget, const QString& text) {
