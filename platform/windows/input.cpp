@@ -39,8 +39,17 @@ void SetModifiers(State& s, KeyModifiers m) {
   s.keyDown[VK_MENU] = m.alt;
 }
 
-bool PostTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return PostMessageW(window, message, wParam, lParam) != FALSE;
+// The key state with these modifiers (and `vk` down or up), as the posted
+// message will carry it.
+KeyState StateWith(KeyModifiers m, UINT vk, bool down) {
+  Lock lock = Locked();
+  KeyState keys = S().pendingKeys;
+  keys[VK_SHIFT] = m.shift;
+  keys[VK_CONTROL] = m.control;
+  keys[VK_MENU] = m.alt;
+  if (vk && vk < 256 && vk != VK_PACKET) keys[vk] = down;
+  S().pendingKeys = keys;
+  return keys;
 }
 
 // The target of keys: the focus, else the active window.
@@ -72,6 +81,17 @@ HWND WindowAt(POINT screen) {
     return child ? child : top;
   }
   return nullptr;
+}
+
+HWND StylusTarget(POINT screen, POINT& client) {
+  Lock lock = Locked();
+  HWND target = GetCapture();
+  if (!target) target = WindowAt(screen);
+  Window* w = Find(target);
+  if (!w || (w->style & WS_DISABLED)) return nullptr;
+  RECT c = ClientScreenRect(*w);
+  client = {screen.x - c.left, screen.y - c.top};
+  return target;
 }
 
 int TextWidth(const std::u16string& text) {
@@ -119,36 +139,26 @@ bool PostKey(UINT vk, bool down, KeyModifiers modifiers) {
   if (!IsUiThread()) return OnUi([&] { return PostKey(vk, down, modifiers); });
   HWND target = KeyTarget();
   if (!target) return false;
-  {
-    Lock lock = Locked();
-    SetModifiers(S(), modifiers);
-    UINT key = LOWORD(vk);
-    if (key < 256 && key != VK_PACKET) S().keyDown[key] = down;
-  }
+  const KeyState keys = StateWith(modifiers, LOWORD(vk), down);
   UINT message = modifiers.alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
   // lParam: a repeat count of one; a release has its previous-state and transition bits.
   LPARAM lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
   if (modifiers.alt) lParam |= 1 << 29;
-  return PostTo(target, message, vk, lParam);
+  return PostInput(target, message, vk, lParam, keys);
 }
 
 bool PostMouse(UINT message, POINT point, KeyModifiers modifiers) {
   if (!IsUiThread()) return OnUi([&] { return PostMouse(message, point, modifiers); });
-  HWND target = GetCapture();
-  POINT client = point;
   {
+    // What lies under the point now; the loop finds it again when it takes the tap.
+    POINT client{};
     Lock lock = Locked();
-    SetModifiers(S(), modifiers);
-    if (!target) target = WindowAt(point);
-    Window* w = Find(target);
-    if (!w) return false;
-    if (w->style & WS_DISABLED) return false;
-    RECT c = ClientScreenRect(*w);
-    client = {point.x - c.left, point.y - c.top};
+    if (!GetCapture() && !StylusTarget(point, client)) return false;
   }
-  WPARAM keys = (message == WM_LBUTTONUP ? 0 : MK_LBUTTON) | (modifiers.shift ? MK_SHIFT : 0) |
+  const KeyState keys = StateWith(modifiers, 0, false);
+  WPARAM held = (message == WM_LBUTTONUP ? 0 : MK_LBUTTON) | (modifiers.shift ? MK_SHIFT : 0) |
                 (modifiers.control ? MK_CONTROL : 0);
-  return PostTo(target, message, keys, MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)));
+  return PostStylus(message, held, point, keys);
 }
 
 bool PressKey(UINT vk, bool shift) { return PressKey(vk, KeyModifiers{shift, false, false}); }

@@ -113,6 +113,18 @@ struct Menu {
   std::vector<MenuEntry> items;
 };
 
+// A posted message; the host's keys and taps carry the key state of their
+// moment, which GetKeyState reads once the loop takes them.
+using KeyState = std::array<bool, 256>;
+// A tap goes to the window under it, or holding the capture, when the loop
+// takes it, after what came before it.
+struct Posted : MSG {
+  Posted(const MSG& m, std::optional<KeyState> k = std::nullopt, std::optional<POINT> at = std::nullopt)
+      : MSG(m), keys(k), stylus(at) {}
+  std::optional<KeyState> keys;
+  std::optional<POINT> stylus;  // screen pixels
+};
+
 struct State {
   std::recursive_mutex mutex;
   std::condition_variable_any wake;
@@ -125,7 +137,7 @@ struct State {
   HWND focus = nullptr;
   std::optional<std::thread::id> uiThread;
 
-  std::deque<MSG> posted;
+  std::deque<Posted> posted;
   std::deque<std::function<void()>> calls;
   bool quitPending = false;
   int quitCode = 0;
@@ -140,7 +152,8 @@ struct State {
 
   HCURSOR cursor = nullptr;
   HWND capture = nullptr;
-  std::array<bool, 256> keyDown{};  // what GetKeyState reads
+  KeyState keyDown{};      // what GetKeyState reads: the state of the input taken last
+  KeyState pendingKeys{};  // the host's keys as the input posted last left them
 };
 
 State& S();
@@ -156,6 +169,16 @@ RECT ClientRectOf(const Window& w);      // client area, own coordinates
 std::vector<HWND>& Siblings(const Window& w);
 WindowClass* FindClass(LPCWSTR name);
 uint64_t Now();
+
+// Posts input of the host with the key state it came with.
+bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyState& keys);
+bool PostStylus(UINT message, WPARAM wParam, POINT screen, const KeyState& keys);
+// A posted message taken off the queue: its key state becomes the current
+// one, and a tap finds its window (false: none takes it, it is dropped).
+bool Took(const Posted& posted, MSG& taken);
+// The window a tap at `screen` goes to now and the point in its client
+// coordinates; null when none takes it.
+HWND StylusTarget(POINT screen, POINT& client);
 
 // Without the lock.
 LRESULT Call(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

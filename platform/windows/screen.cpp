@@ -198,6 +198,7 @@ void Reset() {
   s.cursor = nullptr;
   s.capture = nullptr;
   s.keyDown = {};
+  s.pendingKeys = {};
   std::erase_if(s.classes, [](const WindowClass& c) { return !c.builtIn; });
 }
 
