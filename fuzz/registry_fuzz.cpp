@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pass == 1) {
       for (auto& root : doc.roots) Regenerate(*root);
     }
-    std::string written = host::registry::Serialize(doc);
+    // What was read from a file can always be written back in its encoding.
+    bool exact = false;
+    std::string written = host::registry::Serialize(doc, &exact);
+    if (!exact) __builtin_trap();
     Document again;
     if (!host::registry::Parse(written, "fuzz", again, error)) __builtin_trap();
     if (!SameDocument(doc, again)) __builtin_trap();

@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include "image/host_image.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <set>
@@ -8,10 +10,11 @@
 namespace host::launcher {
 namespace {
 
-// Limits that keep a created image within what a device of the era could be;
-// anything outside is far more likely a typing slip than a wish.
-constexpr int kMinScreen = 120, kMaxScreen = 4096;
-constexpr int kMinDpi = 48, kMaxDpi = 960;
+// The image's own limits, so that the command line never makes an image that
+// would not mount.
+using image::kMaxDpi;
+using image::kMinDpi;
+constexpr int kMinScreen = image::kMinScreenSide, kMaxScreen = image::kMaxScreenSide;
 
 const char* const kValued[] = {"--image", "--new-image", "--home-screen", "--os-version",
                                "--screen", "--dpi",      "--screenshot"};
