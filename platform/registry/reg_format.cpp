@@ -319,7 +319,7 @@ class Parser {
       if (ansi_ && IsNarrowHexType(value.type)) {
         std::u16string text = Widen1252(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
         value.data.resize(text.size() * 2);
-        std::memcpy(value.data.data(), text.data(), text.size() * 2);
+        if (!text.empty()) std::memcpy(value.data.data(), text.data(), text.size() * 2);
       }
     } else {
       return Fail("a quoted string, dword:, hex: or hex(N): after =");
