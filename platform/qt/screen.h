@@ -63,6 +63,7 @@ class Overlay : public QWidget {
 class DialogView;
 class TitleBarView;
 class MenuBarView;
+class DroppedListView;
 
 class DeviceScreen : public QWidget {
  public:
@@ -96,6 +97,7 @@ class DeviceScreen : public QWidget {
   QSize size_;
   TitleBarView* title_;
   MenuBarView* menuBar_;
+  DroppedListView* list_;
   std::map<HWND, DialogView*> dialogs_;
   std::vector<Overlay*> overlays_;
   QWidget* bubble_ = nullptr;
