@@ -84,6 +84,10 @@ BOOL AddCatalogShortcut(int index) {
   CString path = PromptShortcutPath(name);
   if (path.IsEmpty()) return FALSE;
 
+  return SaveCatalogShortcut(path, command);
+}
+
+BOOL SaveCatalogShortcut(const CString& path, const CString& command) {
   // The command line goes in exactly as the catalogue holds it.
   if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return ReplaceShortcut(path, command);
   return CreateShortcutAt(path, command);

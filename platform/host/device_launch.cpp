@@ -43,15 +43,15 @@ std::u16string ProgramName() {
 }
 
 ProgramStart LinkedProgram() {
-  return [](const std::u16string&) {
-    const int result = afx::RunApplication(ProgramInstance(), ProgramName());
+  return [](const std::u16string& commandLine) {
+    const int result = afx::RunApplication(ProgramInstance(), ProgramName(), commandLine);
     ForgetProgramQuit();
     return ExitCodeOf(result);
   };
 }
 
 ProgramStart ModuleProgram(const fs::path& module) {
-  return [module](const std::u16string&) {
+  return [module](const std::u16string& commandLine) {
     int result = kExitFailed;
     {
       ProgramModule loaded;
@@ -60,7 +60,7 @@ ProgramStart ModuleProgram(const fs::path& module) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitFailed;
       }
-      result = ExitCodeOf(afx::RunApplication(ProgramInstance(), ProgramName()));
+      result = ExitCodeOf(afx::RunApplication(ProgramInstance(), ProgramName(), commandLine));
     }  // unloaded here, or on the way out of a restart
     ForgetProgramQuit();
     return result;

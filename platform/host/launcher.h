@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 class FrontEnd;
@@ -51,13 +52,31 @@ bool CreateImageFromOptions(const Options& options, std::string& error);
 // exists and is no image is refused and left as it was.
 bool MountImageForRun(const Options& options, std::string_view exeName, std::string& error);
 
-// Runs the program linked into this executable on the mounted image, without
-// booting the device, with `frontEnd`: the front end and the file dialog
-// presenter are set, the application object runs on this thread until it
-// ends or the device restarts, then the device clock shuts down (a sleeping
-// worker never returns into a program that is gone), the front end is unset
-// and the image unmounted. Returns the process exit code.
-int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter* presenter);
+// Runs the mounted program with `frontEnd`: the front end and the file dialog
+// presenter are set, the application object runs on this thread with
+// `commandLine` until it ends or the device restarts, then the device clock
+// shuts down (a sleeping worker never returns into a program that is gone),
+// the front end is unset and the image unmounted. Returns the process exit
+// code: the program's own, or kExitFailed when it could not run.
+int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter* presenter,
+               const std::u16string& commandLine = {});
+
+// True when the arguments are a command line for the program rather than the
+// launcher's options: the first one is a word, not an option.
+bool IsProgramCommandLine(std::span<const std::string> args);
+
+// The arguments as one command line in WinMain's form: separated by blanks, an
+// argument with a blank, a tab or a double quote (or an empty one) inside
+// double quotes, a double quote written \", and backslashes doubled where a
+// double quote follows them. The device's runtime splits it back into exactly
+// these arguments.
+std::u16string QuoteCommandLine(std::span<const std::string> args);
+
+// Runs the program on `args` without a screen and without mounting anything:
+// the program's entry reads the command line and decides what to work on. Its
+// message boxes, should it show any, go to stderr and questions are answered
+// No. The program's resources must be registered. Returns its exit code.
+int RunCommandLine(std::string_view exeName, std::span<const std::string> args);
 
 // ---- The program on the emulated device ----
 

@@ -26,18 +26,35 @@ int Fail(const std::string& exe, const std::string& error, int code) {
 int main(int argc, char** argv) {
   const std::string exe = launcher::ExeBaseName(argc > 0 ? argv[0] : "");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // A command for the program itself: it runs without a screen and decides
+  // what to work on.
+  // The program's module is loaded for it as for any start.
+  const auto module = launcher::ModuleBesideExecutable(QUENDAR_MODULE_FILE);
+  if (launcher::IsProgramCommandLine(args)) {
+    std::string error;
+    launcher::ProgramModule program;
+    if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
+    return launcher::RunCommandLine(exe, args);
+  }
   launcher::Options options;
   std::string error;
   if (!launcher::ParseOptions(args, options, error)) return Fail(exe, error, launcher::kExitUsage);
 
   switch (options.mode) {
-    case launcher::Mode::Help:
+    case launcher::Mode::Help: {
       std::fputs(launcher::HelpText(exe).c_str(), stdout);
-      return launcher::kExitOk;
+      // The program's own commands, in its words.
+      launcher::ProgramModule program;
+      if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
+      std::fputs("\n", stdout);
+      std::fflush(stdout);
+      const std::string programHelp[] = {"--help"};
+      return launcher::RunCommandLine(exe, programHelp);
+    }
     case launcher::Mode::Version: {
       std::string line;
       launcher::ProgramModule program;
-      if (!program.Load(launcher::ModuleBesideExecutable(QUENDAR_MODULE_FILE), launcher::ProgramInstance(), error) ||
+      if (!program.Load(module, launcher::ProgramInstance(), error) ||
           !launcher::VersionLine(line, error))
         return Fail(exe, error, launcher::kExitFailed);
       std::printf("%s\n", line.c_str());
@@ -78,7 +95,6 @@ int main(int argc, char** argv) {
     frontEnd.Show();
   }
 
-  const auto module = launcher::ModuleBesideExecutable(QUENDAR_MODULE_FILE);
   int code = launcher::RunDevice(frontEnd, &frontEnd, launcher::ModuleProgram(module), run);
   // No worker asleep on the device clock wakes into a process that is ending.
   host::clock::Shutdown();

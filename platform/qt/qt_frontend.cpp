@@ -1,11 +1,13 @@
 #include "qt/qt_frontend.h"
 
+#include "qt/input.h"
 #include "qt/overlays.h"
 #include "qt/screen.h"
 #include "restart/host_restart.h"
 #include "windows/host_windows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -91,94 +93,34 @@ void RunNestedLoop(QtFrontEnd& frontEnd, const std::function<bool()>& done) {
 namespace {
 
 // Keys go to the model, never to the mirror widgets themselves, so that the
-// window system decides what they do. The handler only records them.
+// window system decides what they do. The handler only records them: first
+// the emulator's own keys, then what is shown over the dialog, then the
+// device's keyboard (DeliverKey).
 class KeyRouter : public QObject {
  public:
   KeyRouter(QtFrontEnd& frontEnd, DeviceWindow& window) : QObject(&window), frontEnd_(frontEnd), window_(window) {}
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
+    const bool down = event->type() == QEvent::KeyPress;
+    if (!down && event->type() != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget || widget->window() != &window_) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F9 || (key->key() == Qt::Key_R && (key->modifiers() & Qt::ControlModifier))) {
-      frontEnd_.Post([] { windows::RotateScreen(); });
+      if (down) frontEnd_.Post([] { windows::RotateScreen(); });
       return true;
     }
     // The soft-reset button, whatever is shown.
     if (key->key() == Qt::Key_F12) {
-      frontEnd_.Post([] { restart::PressResetButton(); });
+      if (down) frontEnd_.Post([] { restart::PressResetButton(); });
       return true;
     }
-    if (Overlay* overlay = window_.screen()->TopOverlay()) return overlay->Key(key->key(), key->modifiers());
-    const int code = key->key();
-    const bool shift = key->modifiers() & Qt::ShiftModifier;
-    const QString text = key->modifiers() & Qt::ControlModifier ? QString() : key->text();
-    if (!Routed(code, text)) return false;
-    frontEnd_.Post([code, shift, text] { ToModel(code, shift, text); });
-    return true;
+    if (Overlay* overlay = window_.screen()->TopOverlay()) return down ? overlay->Key(key->key(), key->modifiers()) : false;
+    return DeliverKey(frontEnd_, *key, down);
   }
 
  private:
-  static UINT VirtualKey(int key) {
-    switch (key) {
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab: return VK_TAB;
-      case Qt::Key_Return:
-      case Qt::Key_Enter: return VK_RETURN;
-      case Qt::Key_Escape: return VK_ESCAPE;
-      case Qt::Key_Up: return VK_UP;
-      case Qt::Key_Down: return VK_DOWN;
-      default: return 0;
-    }
-  }
-
-  static bool EditingKey(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
-           key == Qt::Key_Backspace || key == Qt::Key_Delete;
-  }
-
-  static bool Routed(int key, const QString& text) {
-    return VirtualKey(key) || EditingKey(key) || (!text.isEmpty() && text.at(0).isPrint());
-  }
-
-  // Delivered later: the model as it is then decides what the key does.
-  static void ToModel(int key, bool shift, const QString& text) {
-    if (UINT vk = VirtualKey(key)) {
-      windows::PressKey(vk, shift || key == Qt::Key_Backtab);
-      return;
-    }
-    HWND focus = ::GetFocus();
-    if (!focus) return;
-    auto info = windows::GetWindowInfo(focus);
-    if (!info) return;
-    if (EditingKey(key)) {
-      if (info->kind != windows::ControlKind::Edit) return;
-      const int length = static_cast<int>(info->text.size());
-      const int caret = info->selEnd;
-      int moveTo = -1;
-      switch (key) {
-        case Qt::Key_Left: moveTo = std::max(0, caret - 1); break;
-        case Qt::Key_Right: moveTo = std::min(length, caret + 1); break;
-        case Qt::Key_Home: moveTo = 0; break;
-        case Qt::Key_End: moveTo = length; break;
-        case Qt::Key_Delete:
-          // The edit deletes forward as a one-character selection removed.
-          if (info->selStart == info->selEnd && caret < length)
-            ::SendMessageW(focus, EM_SETSEL, static_cast<WPARAM>(caret), caret + 1);
-          windows::TypeText(focus, u"\b");
-          return;
-        default:  // Backspace
-          windows::TypeText(focus, u"\b");
-          return;
-      }
-      ::SendMessageW(focus, EM_SETSEL, static_cast<WPARAM>(moveTo), moveTo);
-      return;
-    }
-    windows::TypeText(focus, FromQ(text));
-  }
-
   QtFrontEnd& frontEnd_;
   DeviceWindow& window_;
 };
@@ -415,6 +357,14 @@ void QtFrontEnd::DeviceBooting() { window_->screen()->SetBooting(true); }
 void QtFrontEnd::HomeScreenShown() { window_->screen()->SetBooting(false); }
 
 void QtFrontEnd::Beeped(UINT) { QApplication::beep(); }
+
+std::u16string QtFrontEnd::ClipboardText() { return FromQ(QGuiApplication::clipboard()->text()); }
+
+void QtFrontEnd::SetClipboardText(const std::u16string& text) { QGuiApplication::clipboard()->setText(ToQ(text)); }
+
+int QtFrontEnd::TextWidth(const std::u16string& text) {
+  return QFontMetrics(LookNow().ControlFont()).horizontalAdvance(ToQ(text));
+}
 
 int QtFrontEnd::MessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT type) {
   DeviceScreen* screen = window_->screen();

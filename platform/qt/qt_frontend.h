@@ -58,6 +58,9 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   void HomeScreenShown() override;
   void Beeped(UINT type) override;
   void ScreenChanged() override;
+  std::u16string ClipboardText() override;
+  void SetClipboardText(const std::u16string& text) override;
+  int TextWidth(const std::u16string& text) override;
 
   // FileDialogPresenter: the device-style file dialog.
   bool Run(FileDialog& dialog) override;

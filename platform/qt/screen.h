@@ -64,6 +64,7 @@ class DialogView;
 class TitleBarView;
 class MenuBarView;
 class HomeScreenView;
+class DroppedListView;
 
 class DeviceScreen : public QWidget {
  public:
@@ -102,6 +103,7 @@ class DeviceScreen : public QWidget {
   QSize size_;
   TitleBarView* title_;
   MenuBarView* menuBar_;
+  DroppedListView* list_;
   std::map<HWND, DialogView*> dialogs_;
   std::vector<Overlay*> overlays_;
   QWidget* bubble_ = nullptr;

@@ -3,14 +3,13 @@
 #include "qt/screen.h"
 
 #include "homescreen/host_homescreen.h"
+#include "qt/control_views.h"
 #include "qt/home_views.h"
 #include "shell/host_shell.h"
 #include "windows/host_windows.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,57 +96,6 @@ class ModelCheck : public QCheckBox {
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint()))
       frontEnd_.Post([hwnd = HandleOf(this)] { windows::Click(hwnd); });
-  }
-
- private:
-  QtFrontEnd& frontEnd_;
-};
-
-class ModelEdit : public QLineEdit {
- public:
-  ModelEdit(QtFrontEnd& frontEnd, QWidget* parent) : QLineEdit(parent), frontEnd_(frontEnd) {
-    setFocusPolicy(Qt::NoFocus);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    setDragEnabled(false);
-  }
-
- protected:
-  // A tap gives the edit the focus; the caret then goes where the tap was.
-  void mousePressEvent(QMouseEvent* event) override {
-    const int at = cursorPositionAt(event->position().toPoint());
-    frontEnd_.Post([hwnd = HandleOf(this), at] {
-      if (windows::Click(hwnd)) ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(at), at);
-    });
-    event->accept();
-  }
-  void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-  void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
-
- private:
-  QtFrontEnd& frontEnd_;
-};
-
-class ModelCombo : public QComboBox {
- public:
-  ModelCombo(QtFrontEnd& frontEnd, QWidget* parent) : QComboBox(parent), frontEnd_(frontEnd) {
-    setFocusPolicy(Qt::NoFocus);
-    connect(this, &QComboBox::activated, [this](int index) {
-      frontEnd_.Post([hwnd = HandleOf(this), index] { windows::SelectComboItem(hwnd, index); });
-    });
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    frontEnd_.Post([hwnd = HandleOf(this)] { windows::Click(hwnd); });
-    QComboBox::mousePressEvent(event);
-  }
-  void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
-  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-  void paintEvent(QPaintEvent* event) override {
-    QComboBox::paintEvent(event);
-    PaintDropArrow(*this, isEnabled() ? Look::kText : Look::kFrame);
   }
 
  private:
@@ -280,8 +228,8 @@ class DialogView : public QWidget {
         else widget = new ModelButton(frontEnd_, this);
         break;
       }
-      case windows::ControlKind::Edit: widget = new ModelEdit(frontEnd_, this); break;
-      case windows::ControlKind::ComboBox: widget = new ModelCombo(frontEnd_, this); break;
+      case windows::ControlKind::Edit: widget = new EditView(frontEnd_, this); break;
+      case windows::ControlKind::ComboBox: widget = new ComboView(frontEnd_, this); break;
       case windows::ControlKind::Static: {
         auto* label = new QLabel(this);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -299,10 +247,8 @@ class DialogView : public QWidget {
 
   void Update(QWidget* widget, const windows::WindowInfo& info, QPoint origin) {
     QRect r = ToRect(info.rect).translated(-origin);
-    // A combobox's window includes its dropped list; closed, it shows as
-    // high as an edit of the dialog.
-    if (info.kind == windows::ControlKind::ComboBox)
-      r.setHeight(std::min(r.height(), static_cast<int>(windows::DialogUnitsToPixelsY(12))));
+    // A combobox's window includes its dropped list; the view is its field.
+    if (info.kind == windows::ControlKind::ComboBox) r = ToRect(info.fieldRect).translated(-origin);
     if (widget->geometry() != r) widget->setGeometry(r);
     widget->setVisible(info.visible);
     widget->setEnabled(info.enabled);
@@ -312,35 +258,10 @@ class DialogView : public QWidget {
       widget->style()->unpolish(widget);
       widget->style()->polish(widget);
     }
-    if (auto* edit = dynamic_cast<ModelEdit*>(widget)) {
-      const QString text = ToQ(info.text);
-      if (edit->text() != text) edit->setText(text);
-      if (edit->isReadOnly() != info.readOnly) {
-        edit->setReadOnly(info.readOnly);
-        edit->style()->unpolish(edit);
-        edit->style()->polish(edit);
-      }
-      if (info.focused) {
-        if (info.selStart != info.selEnd) edit->setSelection(info.selStart, info.selEnd - info.selStart);
-        else edit->setCursorPosition(info.selEnd);
-        edit->setFocus(Qt::OtherFocusReason);
-      } else {
-        edit->deselect();
-        // Away from the focus an edit shows its text from the start.
-        edit->setCursorPosition(0);
-        if (edit->hasFocus()) edit->clearFocus();
-      }
-    } else if (auto* combo = dynamic_cast<ModelCombo*>(widget)) {
-      QStringList items;
-      for (const auto& item : info.items) items << ToQ(item);
-      QStringList shown;
-      for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-      QSignalBlocker block(combo);
-      if (shown != items) {
-        combo->clear();
-        combo->addItems(items);
-      }
-      if (combo->currentIndex() != info.selection) combo->setCurrentIndex(info.selection);
+    if (auto* edit = dynamic_cast<EditView*>(widget)) {
+      edit->Sync(info);
+    } else if (auto* combo = dynamic_cast<ComboView*>(widget)) {
+      combo->Sync(info);
     } else if (auto* group = dynamic_cast<GroupBoxView*>(widget)) {
       group->SetTitle(ToQ(info.text));
     } else if (auto* check = dynamic_cast<ModelCheck*>(widget)) {
@@ -532,6 +453,7 @@ DeviceScreen::DeviceScreen(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(pare
   setObjectName(QStringLiteral("screen"));
   title_ = new TitleBarView(frontEnd, this);
   menuBar_ = new MenuBarView(this);
+  list_ = new DroppedListView(frontEnd, this);
   // The bubble's own duration runs out on the device clock, which calls no
   // one back: look at it while one shows.
   auto* expiry = new QTimer(this);
@@ -662,6 +584,10 @@ void DeviceScreen::Sync() {
   menuBar_->Sync(std::move(keys), look);
   title_->raise();
   menuBar_->raise();
+  // A dropped list lies over everything of the dialog and its bars.
+  HWND droppedCombo = windows::DroppedComboBox();
+  auto dropped = droppedCombo && !TopOverlay() ? windows::GetWindowInfo(droppedCombo) : std::nullopt;
+  list_->Sync(dropped ? &*dropped : nullptr);
   if (waitCursor_ && !waitCursor_->isHidden()) waitCursor_->raise();
   update();
 }

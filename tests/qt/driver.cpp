@@ -63,6 +63,8 @@ QString Driver::Text(const QString& name) const {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+  // The device's own edits and comboboxes carry what they show as "text".
+  if (widget && widget->property("text").isValid()) return widget->property("text").toString();
   if (widget) return widget->property("caption").toString();
   return QStringLiteral("<%1 not shown>").arg(name);
 }

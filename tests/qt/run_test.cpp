@@ -2,6 +2,7 @@
 // drive it, with the registry and the shortcut files read back afterwards.
 // Each test is a whole run of the program and runs in a process of its own.
 #include "driver.h"
+#include "program_run.h"
 
 #include "host/launcher.h"
 #include "qt/application.h"
@@ -22,32 +23,11 @@
 namespace {
 
 using host::launcher::Options;
+using qttest::App;
 using qttest::Driver;
-
-host::qt::Application& App() {
-  static int argc = 1;
-  static char name[] = "quendar";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new host::qt::Application(argc, argv);
-  return *app;
-}
-
-std::filesystem::path MakeImage(const std::string& homeScreen) {
-  Options options;
-  options.mode = host::launcher::Mode::NewImage;
-  options.image = qttest::FreshDir(homeScreen);
-  options.homeScreen = homeScreen;
-  std::string error;
-  EXPECT_TRUE(host::launcher::CreateImageFromOptions(options, error)) << error;
-  return options.image;
-}
-
-void Mount(const std::filesystem::path& image) {
-  Options options;
-  options.image = image;
-  std::string error;
-  ASSERT_TRUE(host::launcher::MountImageForRun(options, "quendar", error)) << error;
-}
+using qttest::MakeImage;
+using qttest::Mount;
+using qttest::RunToEnd;
 
 // A string value as the device registry holds it now; none when absent.
 std::optional<std::u16string> RegString(HKEY root, const std::u16string& key, const char16_t* value) {
@@ -74,18 +54,6 @@ std::string FileBytes(const std::u16string& devicePath) {
 }
 
 QString Q(const char16_t* text) { return QString::fromStdU16String(text); }
-
-// Runs the program on the mounted image until it ends; the driver's steps
-// must all have run.
-int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
-  std::string error;
-  EXPECT_TRUE(host::launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
-  driver.Start();
-  int code = host::launcher::RunProgram("quendar", frontEnd, &frontEnd);
-  EXPECT_EQ(driver.failure(), "");
-  EXPECT_TRUE(driver.allDone());
-  return code;
-}
 
 // Browse (left or right), pick `file` in `folder` with the filter naming
 // `pattern`, confirm.
