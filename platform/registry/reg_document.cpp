@@ -127,6 +127,11 @@ Value Key::RemoveValue(size_t index) {
   return value;
 }
 
+SourceBytes::SourceBytes(size_t size)
+    : units_(std::make_unique_for_overwrite<char16_t[]>(size / 2 + 1)), size_(size) {
+  units_[size / 2] = 0;  // the odd byte's unit, or one past the end: never left unset
+}
+
 Document::Document() {
   for (auto& root : roots) root = std::make_unique<Key>();
   for (size_t i = 0; i < kRootCount; ++i) roots[i]->name = kRootNames[i];

@@ -79,10 +79,26 @@ enum class Encoding { Utf16Le, Utf8, Utf8Bom, Windows1252 };
 enum Root { kClassesRoot, kCurrentUser, kLocalMachine, kUsers, kCurrentConfig, kDynData, kRootCount };
 inline constexpr size_t kDeviceRootCount = 4;
 
+// The bytes a document was read from, kept in storage of UTF-16 code units so
+// that a UTF-16 file is read where it lies rather than copied first.
+class SourceBytes {
+ public:
+  explicit SourceBytes(size_t size);
+  char* data() { return reinterpret_cast<char*>(units_.get()); }
+  const char* data() const { return reinterpret_cast<const char*>(units_.get()); }
+  size_t size() const { return size_; }
+  // The bytes as code units; the last one has only its low byte when the size is odd.
+  const char16_t* units() const { return units_.get(); }
+
+ private:
+  std::unique_ptr<char16_t[]> units_;
+  size_t size_;
+};
+
 struct Document {
   Encoding encoding = Encoding::Utf16Le;
   bool crlf = true;
-  std::shared_ptr<const std::string> source;  // the bytes the spans point into
+  std::shared_ptr<const SourceBytes> source;  // the bytes the spans point into
   Span preamble;                              // header line and what follows it up to the first key
   std::array<std::unique_ptr<Key>, kRootCount> roots;
   std::vector<Root> rootOrder;  // roots in the order the file first names them
@@ -105,6 +121,7 @@ std::u16string FoldName(std::u16string_view name);
 // under a "REGEDIT4" header). On failure returns false and sets `error` to one
 // line, "<name>:<line>: expected <what>"; `out` is then unspecified.
 bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error);
+bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error);
 
 // Writes the document back in the header and encoding it was read in, its
 // sections in the order they were read; a section the file did not have goes
@@ -112,5 +129,17 @@ bool Parse(std::string bytes, const std::string& name, Document& out, std::strin
 // at the end. `exact`, when given, is set to false if some name or value could
 // not be written exactly in the file's encoding.
 std::string Serialize(const Document& doc, bool* exact = nullptr);
+
+// The same bytes handed to `sink` piece by piece as they are made, so that a
+// large file never has to be held whole; stops and returns false as soon as
+// the sink does.
+class SerializeSink {
+ public:
+  virtual bool Write(const char* data, size_t size) = 0;
+
+ protected:
+  ~SerializeSink() = default;
+};
+bool Serialize(const Document& doc, SerializeSink& sink, bool* exact = nullptr);
 
 }  // namespace host::registry

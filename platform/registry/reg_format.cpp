@@ -390,7 +390,31 @@ class Parser {
 // is noted, so that the caller can refuse to write it.
 class Writer {
  public:
-  Writer(const Document& doc, std::string& out) : doc_(doc), out_(out), utf16_(doc.encoding == Encoding::Utf16Le) {}
+  // With a sink, the output is handed on in pieces of about kPiece bytes and
+  // `out` holds only what is not handed on yet.
+  Writer(const Document& doc, std::string& out, SerializeSink* sink = nullptr)
+      : doc_(doc), out_(out), sink_(sink), utf16_(doc.encoding == Encoding::Utf16Le) {}
+
+  static constexpr size_t kPiece = 256 * 1024;
+
+  // Hands on all but the last few bytes, which EndsWith still looks at.
+  bool Pass() {
+    if (sink_ == nullptr || out_.size() < kPiece) return true;
+    size_t keep = 8;
+    size_t give = out_.size() - keep;
+    if (!sink_->Write(out_.data(), give)) return false;
+    out_.erase(0, give);
+    passed_ += give;
+    return true;
+  }
+
+  bool Finish() {
+    if (sink_ == nullptr || out_.empty()) return true;
+    passed_ += out_.size();
+    bool ok = sink_->Write(out_.data(), out_.size());
+    out_.clear();
+    return ok;
+  }
 
   void Raw(Span span) {
     if (span.empty()) return;
@@ -425,7 +449,7 @@ class Writer {
   // A last line that ended in a lone CR gets only the LF it lacks: a second CR
   // would become part of that line when it is read back.
   void EnsureNewline() {
-    if (utf16_ ? out_.size() <= 2 : out_.empty()) return;
+    if (utf16_ ? Size() <= 2 : Size() == 0) return;
     if (EndsWith("\n")) return;
     if (EndsWith("\r")) {
       Text(u"\n");
@@ -455,11 +479,13 @@ class Writer {
     return false;
   }
 
+  size_t Size() const { return passed_ + out_.size(); }
+
   // Whether the output ends in these ASCII characters in its encoding.
   bool EndsWith(std::string_view ascii) const {
     size_t width = utf16_ ? 2 : 1;
     size_t start = utf16_ ? 2 : 0;
-    if (out_.size() < start + ascii.size() * width) return false;
+    if (Size() < start + ascii.size() * width) return false;
     size_t at = out_.size() - ascii.size() * width;
     for (size_t i = 0; i < ascii.size(); ++i) {
       if (out_[at + i * width] != ascii[i]) return false;
@@ -470,6 +496,8 @@ class Writer {
 
   const Document& doc_;
   std::string& out_;
+  SerializeSink* sink_;
+  size_t passed_ = 0;  // bytes handed to the sink already
   bool utf16_;
   bool exact_ = true;
 };
@@ -731,21 +759,26 @@ size_t FirstInvalidUtf8(std::string_view s) {
 }  // namespace
 
 bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error) {
+  auto source = std::make_shared<SourceBytes>(bytes.size());
+  if (!bytes.empty()) std::memcpy(source->data(), bytes.data(), bytes.size());
+  return Parse(std::shared_ptr<const SourceBytes>(std::move(source)), name, out, error);
+}
+
+bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error) {
   out = Document();
-  auto source = std::make_shared<std::string>(std::move(bytes));
-  out.source = source;
-  const std::string& s = *source;
+  out.source = std::move(bytes);
+  const std::string_view s(out.source->data(), out.source->size());
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFF && static_cast<uint8_t>(s[1]) == 0xFE) {
     out.encoding = Encoding::Utf16Le;
-    std::u16string units((s.size() - 2) / 2, u'\0');
-    std::memcpy(units.data(), s.data() + 2, units.size() * 2);
-    Parser<char16_t> parser(units.data(), units.size(), 2, name, out, error);
+    // The text starts one unit in, past the byte-order mark.
+    std::u16string_view units(out.source->units() + 1, (s.size() - 2) / 2);
     if (s.size() % 2 != 0) {
       size_t line = 1;
       for (char16_t c : units) line += c == u'\n';
       error = name + ":" + std::to_string(line) + ": expected UTF-16 text of whole characters (the file ends mid-character)";
       return false;
     }
+    Parser<char16_t> parser(units.data(), units.size(), 2, name, out, error);
     return parser.Run();
   }
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFE && static_cast<uint8_t>(s[1]) == 0xFF) {
@@ -754,10 +787,10 @@ bool Parse(std::string bytes, const std::string& name, Document& out, std::strin
   }
   uint32_t base = 0;
   out.encoding = Encoding::Utf8;
-  if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+  if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") {
     out.encoding = Encoding::Utf8Bom;
     base = 3;
-  } else if (s.compare(0, 8, "REGEDIT4") == 0) {
+  } else if (s.substr(0, 8) == "REGEDIT4") {
     // The editor writes this header's files in the ANSI code page.
     out.encoding = Encoding::Windows1252;
   }
@@ -776,17 +809,38 @@ bool Parse(std::string bytes, const std::string& name, Document& out, std::strin
   return parser.Run();
 }
 
-std::string Serialize(const Document& doc, bool* exact) {
-  std::string out;
-  out.reserve((doc.source ? doc.source->size() : 0) + 4096);
-  Writer w(doc, out);
+namespace {
+
+bool WriteDocument(Writer& w, std::string& out, const Document& doc) {
   if (doc.encoding == Encoding::Utf16Le) out += "\xFF\xFE";
   if (doc.encoding == Encoding::Utf8Bom) out += "\xEF\xBB\xBF";
   w.Raw(doc.preamble);
   SectionOrder order(doc);
-  for (const Key* key : order.sections()) WriteSection(w, doc, *key);
+  for (const Key* key : order.sections()) {
+    WriteSection(w, doc, *key);
+    if (!w.Pass()) return false;
+  }
+  return w.Finish();
+}
+
+}  // namespace
+
+std::string Serialize(const Document& doc, bool* exact) {
+  std::string out;
+  out.reserve((doc.source ? doc.source->size() : 0) + 4096);
+  Writer w(doc, out);
+  WriteDocument(w, out, doc);
   if (exact != nullptr) *exact = w.Exact();
   return out;
+}
+
+bool Serialize(const Document& doc, SerializeSink& sink, bool* exact) {
+  std::string out;
+  out.reserve(Writer::kPiece + 64 * 1024);
+  Writer w(doc, out, &sink);
+  bool ok = WriteDocument(w, out, doc);
+  if (exact != nullptr) *exact = w.Exact();
+  return ok;
 }
 
 }  // namespace host::registry

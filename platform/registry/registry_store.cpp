@@ -153,8 +153,8 @@ enum class ReadFailure { None, Missing, NotRegular, TooLarge, Io };
 
 // Reads the whole file. Anything but a regular file is refused without
 // waiting on it (a FIFO would block a plain open until a writer came).
-ReadFailure ReadFile(const State& s, const std::filesystem::path& file, std::string& bytes, Identity& identity,
-                     int& errorNumber) {
+ReadFailure ReadFile(const State& s, const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes,
+                     Identity& identity, int& errorNumber) {
   int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     errorNumber = errno;
@@ -174,10 +174,10 @@ ReadFailure ReadFile(const State& s, const std::filesystem::path& file, std::str
     close(fd);
     return failure;
   }
-  bytes.resize(static_cast<size_t>(st.st_size));
+  bytes = std::make_shared<SourceBytes>(static_cast<size_t>(st.st_size));
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < bytes->size()) {
+    ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       errorNumber = n < 0 ? errno : EIO;
@@ -244,6 +244,27 @@ class FileSizeSignalHeld {
   sigset_t old_;
 };
 
+// Hands the serialized bytes straight to a file; `error` is the errno of a
+// failed write.
+struct FileSink final : SerializeSink {
+  explicit FileSink(int fd) : fd(fd) {}
+  bool Write(const char* data, size_t size) override {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = write(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : ENOSPC;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  int fd;
+  int error = 0;
+};
+
 // The file's mode and owner stay; the bytes are replaced by rename, so a reader
 // sees the old file or the new one, never a mix. The generation is raised just
 // before the rename, under the lock the caller holds.
@@ -256,10 +277,6 @@ LONG WriteThrough(State& s, FileLock& lock) {
   // Checked by mode rather than by access(): root may write anything, but a file
   // without write bits is read-only as the device's user sees it.
   if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return ERROR_ACCESS_DENIED;
-
-  bool exact = true;
-  std::string bytes = Serialize(s.doc, &exact);
-  if (!exact) return ERROR_NO_UNICODE_TRANSLATION;
 
   std::filesystem::path temp;
   int fd = -1;
@@ -276,13 +293,15 @@ LONG WriteThrough(State& s, FileLock& lock) {
   };
   if (exists) fchmod(fd, st.st_mode & 07777);
   {
+    // Written as it is made: a file of many megabytes is never held whole.
     FileSizeSignalHeld held;
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
-      done += static_cast<size_t>(n);
+    FileSink sink(fd);
+    bool exact = true;
+    if (!Serialize(s.doc, sink, &exact)) return fail(sink.error);
+    if (!exact) {
+      close(fd);
+      unlink(temp.c_str());
+      return ERROR_NO_UNICODE_TRANSLATION;
     }
   }
   struct stat written;
@@ -315,6 +334,36 @@ LONG WriteThrough(State& s, FileLock& lock) {
   }
   s.identity = IdentityOf(s, written);
   s.generation = generation;
+  return ERROR_SUCCESS;
+}
+
+// A change that leaves the document as it is (a value set to the type and
+// bytes it holds): when the file on disk is the one the document was read
+// from or last written as, under the lock the caller holds, the value is
+// stored already and rewriting the file would change nothing. The file and its
+// folder are still flushed, in case whoever wrote them last did not, and the
+// call fails as a write would on a read-only file and under the test hooks.
+// Otherwise the file is written as for any change.
+LONG WriteUnchanged(State& s, FileLock& lock) {
+  if (s.failMutation > 0 || s.failBeforeRename > 0) return WriteThrough(s, lock);
+  int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return WriteThrough(s, lock);
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(s, st) == s.identity &&
+              lock.Generation() == s.generation;
+  if (!same || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    close(fd);
+    return WriteThrough(s, lock);
+  }
+  int flushed = fsync(fd);
+  close(fd);
+  if (flushed != 0) return WriteThrough(s, lock);
+  std::filesystem::path folder = s.file.parent_path();
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
   return ERROR_SUCCESS;
 }
 
@@ -362,7 +411,7 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   if (stat(s.file.c_str(), &st) != 0) return ERROR_SUCCESS;  // gone: the next write makes it again
   bool sameGeneration = lock != nullptr && generation == s.generation;
   if (IdentityOf(s, st) == s.identity && (lock == nullptr || sameGeneration)) return ERROR_SUCCESS;
-  std::string bytes;
+  std::shared_ptr<SourceBytes> bytes;
   Identity identity;
   int errorNumber = 0;
   Document next;
@@ -460,7 +509,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   // folder where no lock can be taken (read-only media) still mounts.
   auto lock = std::make_unique<FileLock>(path, FileLock::kExclusiveIfThere);
   bool locked = lock->error() == ERROR_SUCCESS;
-  std::string bytes;
+  std::shared_ptr<SourceBytes> bytes;
   Identity identity;
   int errorNumber = 0;
   switch (ReadFile(s, path, bytes, identity, errorNumber)) {
@@ -647,6 +696,7 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   }
   // The name keeps the spelling it was created with, and its place.
   Value& value = key->values[at];
+  if (value.type == type && value.data == bytes) return WriteUnchanged(s, *m.lock);
   uint32_t oldType = value.type;
   Span oldText = value.text;
   value.data.swap(bytes);
