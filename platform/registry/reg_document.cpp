@@ -46,6 +46,19 @@ std::u16string FoldName(std::u16string_view name) {
   return folded;
 }
 
+namespace {
+
+// The folded form of a name looked up in an index, in a buffer kept from one
+// lookup to the next: a lookup allocates nothing once it has grown.
+const std::u16string& FoldedForLookup(std::u16string_view name) {
+  thread_local std::u16string folded;
+  folded.assign(name);
+  for (char16_t& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+}  // namespace
+
 Key* Key::FindChild(std::u16string_view name) {
   if (children.size() < kIndexAt) {
     for (auto& child : children) {
@@ -56,7 +69,7 @@ Key* Key::FindChild(std::u16string_view name) {
   if (childIndex_.size() != children.size()) {
     Rebuild(childIndex_, children, [](const std::unique_ptr<Key>& k) -> const std::u16string& { return k->name; });
   }
-  auto it = childIndex_.find(FoldName(name));
+  auto it = childIndex_.find(FoldedForLookup(name));
   return it == childIndex_.end() ? nullptr : children[it->second].get();
 }
 
@@ -70,7 +83,7 @@ size_t Key::ValueIndex(std::u16string_view name) {
   if (valueIndex_.size() != values.size()) {
     Rebuild(valueIndex_, values, [](const Value& v) -> const std::u16string& { return v.name; });
   }
-  auto it = valueIndex_.find(FoldName(name));
+  auto it = valueIndex_.find(FoldedForLookup(name));
   return it == valueIndex_.end() ? values.size() : it->second;
 }
 

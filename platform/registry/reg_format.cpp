@@ -135,6 +135,14 @@ class Parser {
     }
   }
 
+  void AssignText(std::u16string& to, std::basic_string_view<Unit> units) const {
+    if constexpr (std::is_same_v<Unit, char16_t>) {
+      to.assign(units);
+    } else {
+      to = ToText(units);
+    }
+  }
+
   Span SpanOf(size_t from, size_t to) const {
     return Span{static_cast<uint32_t>(base_ + from * sizeof(Unit)), static_cast<uint32_t>((to - from) * sizeof(Unit))};
   }
@@ -171,18 +179,22 @@ class Parser {
     bool remove = q < close && p_[q] == '-';
     if (remove) ++q;
 
-    std::vector<std::u16string> parts;
+    // The names go into strings kept from one section to the next, so that
+    // a section line of names seen before allocates nothing.
+    std::vector<std::u16string>& parts = parts_;
+    size_t count = 0;
     size_t from = q;
     for (size_t i = q; i <= close; ++i) {
       if (i == close || p_[i] == '\\') {
         if (i == from) return Fail("a key name between backslashes");
-        parts.push_back(ToText(std::basic_string_view<Unit>(p_ + from, i - from)));
-        if (parts.back().size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
-        if (parts.size() > kMaxDepth) return Fail("at most 512 levels of keys");
+        if (count == count) parts.emplace_back();
+        AssignText(parts[count++], std::basic_string_view<Unit>(p_ + from, i - from));
+        if (parts[count - 1].size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
+        if (count > kMaxDepth) return Fail("at most 512 levels of keys");
         from = i + 1;
       }
     }
-    if (parts.empty()) return Fail("a key name in the brackets");
+    if (count == 0) return Fail("a key name in the brackets");
     Key* key = nullptr;
     for (size_t r = 0; r < kRootCount; ++r) {
       Root root = static_cast<Root>(r);
@@ -198,8 +210,8 @@ class Parser {
     }
 
     if (remove) {
-      if (parts.size() == 1) return Fail("a key below the root to delete (root keys cannot be deleted)");
-      for (size_t i = 1; i < parts.size() && key != nullptr; ++i) key = key->FindChild(parts[i]);
+      if (count == 1) return Fail("a key below the root to delete (root keys cannot be deleted)");
+      for (size_t i = 1; i < count && key != nullptr; ++i) key = key->FindChild(parts[i]);
       if (key != nullptr) key->parent->RemoveChild(key->parent->ChildIndex(key));
       section = nullptr;
       tracked = false;
@@ -212,7 +224,7 @@ class Parser {
     for (size_t r = 0; r < kRootCount; ++r) {
       if (doc_.roots[r].get() == key) sameSpelling = parts[0] == RootName(static_cast<Root>(r));
     }
-    for (size_t i = 1; i < parts.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
       Key* child = key->FindChild(parts[i]);
       if (child != nullptr && child->name != parts[i]) sameSpelling = false;
       key = child != nullptr ? child : key->AddChild(parts[i]);
@@ -333,6 +345,9 @@ class Parser {
       value.name = existing->name;
       *existing = std::move(value);
     } else {
+      // Most keys hold a handful of values: room for them at once spares the
+      // copies of a list grown one by one.
+      if (section->values.capacity() == 0) section->values.reserve(8);
       Value& added = section->AddValue(name);
       added = std::move(value);
     }
@@ -384,6 +399,7 @@ class Parser {
   size_t line_ = 1;
   bool ansi_;
   uint32_t sections_ = 0;
+  std::vector<std::u16string> parts_;  // the names of the section line being read
 };
 
 // Output in the document's encoding. Text the encoding cannot carry exactly

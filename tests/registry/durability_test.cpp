@@ -118,6 +118,40 @@ TEST_F(DurabilityTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"new")), ERROR_SUCCESS);
 }
 
+// A value set to the type and bytes it holds already is stored: the file is
+// not rewritten, but the call fails as any write would, and a file that no
+// longer holds the value is written again.
+TEST_F(DurabilityTest, SettingWhatIsStoredLeavesTheFileAndStillFailsAsAWriteWould) {
+  struct stat before = {}, after = {};
+  ASSERT_EQ(stat(file_.c_str(), &before), 0);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  ASSERT_EQ(stat(file_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten for nothing";
+  EXPECT_EQ(ReadRaw(), original_);
+
+  // The same bytes under another type, or other bytes, are a change.
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_EXPAND_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  Remount();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").type, static_cast<DWORD>(REG_EXPAND_SZ));
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  original_ = ReadRaw();
+
+  chmod(file_.c_str(), 0444);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_ACCESS_DENIED);
+  chmod(file_.c_str(), 0644);
+  host::registry::FailMutation(1);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_DISK_FULL);
+  host::registry::FailBeforeRename(1);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_WRITE_FAULT);
+  EXPECT_EQ(ReadRaw(), original_);
+  EXPECT_EQ(StrayFiles(), std::vector<std::string>());
+
+  // Gone from under the mounted registry: the set puts the whole file back.
+  std::filesystem::remove(file_);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRaw(), original_);
+}
+
 // A real full disk: a file-size limit holds for root too. The child reports
 // through its exit code which check failed.
 TEST_F(DurabilityTest, FileSizeLimitFailsTheWriteAndKeepsEverything) {
