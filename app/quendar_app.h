@@ -1,4 +1,5 @@
-// The application object: runs the main dialog and ends the program with it.
+// The application object: runs the main dialog and ends the program with it,
+// or, given a command line, runs that instead.
 #pragma once
 
 #include <afxwin.h>
@@ -9,8 +10,12 @@ class CQuendarApp : public CWinApp {
   ~CQuendarApp() override;
 
   BOOL InitInstance() override;
+  int DoMessageBox(LPCTSTR prompt, UINT type, UINT help) override;
 
   DECLARE_MESSAGE_MAP()
+
+ private:
+  bool commandLine = false;
 };
 
 extern CQuendarApp theApp;

@@ -21,32 +21,33 @@ const ApplyRow kRows[] = {
     {kRightSoftkey, IDC_LABEL_RIGHT, IDC_TARGET_RIGHT, msg::kRemapRightDone, msg::kRemapRightFailed},
 };
 
+const ApplyRow* RowOf(SoftkeyId softkey) {
+  for (const ApplyRow& row : kRows) {
+    if (row.softkey == softkey) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-void ApplySoftkey(CQuendarDlg& dialog, SoftkeyId softkey) {
-  const ApplyRow* row = nullptr;
-  for (const ApplyRow& candidate : kRows) {
-    if (candidate.softkey == softkey) row = &candidate;
-  }
-  if (row == nullptr) return;
+LPCWSTR RemapDoneText(SoftkeyId softkey) {
+  const ApplyRow* row = RowOf(softkey);
+  return row != nullptr ? row->done : nullptr;
+}
 
+LPCWSTR RemapFailedText(SoftkeyId softkey) {
+  const ApplyRow* row = RowOf(softkey);
+  return row != nullptr ? row->failed : nullptr;
+}
+
+ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target) {
   // Taken whole: a label of blanks is a label.
-  CString label;
-  CString target;
-  dialog.GetDlgItemText(row->labelField, label);
-  dialog.GetDlgItemText(row->targetField, target);
-  if (label.IsEmpty() || target.IsEmpty()) {
-    AfxMessageBox(msg::kInvalidFields, msg::kError, 0);
-    return;
-  }
+  if (label.IsEmpty() || target.IsEmpty()) return ApplyOutcome::InvalidText;
 
   // Both are always attempted, the label first; a value that was stored stays.
   const BOOL labelStored = WriteSoftkeyLabel(softkey, label);
   const BOOL targetStored = WriteSoftkeyTarget(softkey, target);
-  if (!labelStored || !targetStored) {
-    AfxMessageBox(row->failed, msg::kError, 0);
-    return;
-  }
+  if (!labelStored || !targetStored) return ApplyOutcome::WriteFailed;
 
   RegFlushKey(HKEY_CURRENT_USER);
   if (IsManilaMode()) {
@@ -54,9 +55,30 @@ void ApplySoftkey(CQuendarDlg& dialog, SoftkeyId softkey) {
     // current user would leave what the user is told is saved unflushed.
     RegFlushKey(HKEY_LOCAL_MACHINE);
     RefreshHomeScreen();
-    AfxMessageBox(row->done, msg::kInformation, 0);
-  } else {
-    ShowNotification(&dialog, row->done);
+  }
+  return ApplyOutcome::Stored;
+}
+
+void ApplySoftkey(CQuendarDlg& dialog, SoftkeyId softkey) {
+  const ApplyRow* row = RowOf(softkey);
+  if (row == nullptr) return;
+
+  CString label;
+  CString target;
+  dialog.GetDlgItemText(row->labelField, label);
+  dialog.GetDlgItemText(row->targetField, target);
+  switch (StoreSoftkey(softkey, label, target)) {
+    case ApplyOutcome::InvalidText:
+      AfxMessageBox(msg::kInvalidFields, msg::kError, 0);
+      break;
+    case ApplyOutcome::WriteFailed:
+      AfxMessageBox(row->failed, msg::kError, 0);
+      break;
+    case ApplyOutcome::Stored:
+      // The TouchFLO screens have been refreshed; the Today screen gets a bubble.
+      if (IsManilaMode()) AfxMessageBox(row->done, msg::kInformation, 0);
+      else ShowNotification(&dialog, row->done);
+      break;
   }
 }
 

@@ -19,17 +19,21 @@ void EmptyCurrentSoftkeys(CQuendarDlg& dialog) {
 
 }  // namespace
 
+BOOL ResetAndRefresh() {
+  if (!ResetSoftkeys()) return FALSE;
+  // What the user is told has been reset must be on disk.
+  RegFlushKey(IsManilaMode() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER);
+  if (IsManilaMode()) RefreshHomeScreen();
+  return TRUE;
+}
+
 void CQuendarDlg::OnReset() {
   if (AfxMessageBox(msg::kConfirmReset, msg::kQuestion, 0) != IDYES) return;
   // A failed reset says nothing: on the Today screen that is a second reset in
   // a row, whose key is gone already.
-  if (!ResetSoftkeys()) return;
-
-  // What the user is told has been reset must be on disk.
-  RegFlushKey(IsManilaMode() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER);
+  if (!ResetAndRefresh()) return;
 
   if (IsManilaMode()) {
-    RefreshHomeScreen();
     AfxMessageBox(msg::kResetDone, msg::kInformation, 0);
     EmptyCurrentSoftkeys(*this);
     return;

@@ -2,6 +2,7 @@
 // write back to text that reads the same, also when every value is written
 // afresh rather than copied from its original text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,8 +21,12 @@ bool SameTree(const Key& a, const Key& b) {
     const auto& y = b.values[i];
     if (x.name != y.name || x.type != y.type || x.data != y.data) return false;
   }
-  for (size_t i = 0; i < a.children.size(); ++i) {
-    if (!SameTree(*a.children[i], *b.children[i])) return false;
+  // Subkeys are a set: a key that lost its own section is written where new
+  // keys go, so it may come back in another place among its siblings.
+  for (const auto& child : a.children) {
+    auto other = std::find_if(b.children.begin(), b.children.end(),
+                              [&](const auto& c) { return host::registry::NamesEqual(c->name, child->name); });
+    if (other == b.children.end() || !SameTree(*child, **other)) return false;
   }
   return true;
 }
@@ -51,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pass == 1) {
       for (auto& root : doc.roots) Regenerate(*root);
     }
-    std::string written = host::registry::Serialize(doc);
+    // What was read from a file can always be written back in its encoding.
+    bool exact = false;
+    std::string written = host::registry::Serialize(doc, &exact);
+    if (!exact) __builtin_trap();
     Document again;
     if (!host::registry::Parse(written, "fuzz", again, error)) __builtin_trap();
     if (!SameDocument(doc, again)) __builtin_trap();

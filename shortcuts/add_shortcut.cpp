@@ -19,18 +19,26 @@ BOOL CreateShortcutAt(CString path, CString target) {
   return SHCreateShortcut(path.GetBuffer(path.GetLength()), target.GetBuffer(target.GetLength()));
 }
 
+// Free names tried for the new shortcut beside the old one.
+constexpr int kTemporaryNames = 16;
+
 // The device refuses to create over an existing file, but the save dialog has
-// asked and the user said yes: make the new shortcut beside the old one and put
-// it in the old one's place in one step, so a failure leaves the old one whole.
+// asked and the user said yes: make the new shortcut under a free name beside
+// the old one and put it in the old one's place in one step, so a failure leaves
+// the old one whole. SHCreateShortcut never replaces anything, so a name it
+// takes was free, and the only file ever removed is the one made here.
 BOOL ReplaceShortcut(const CString& path, const CString& target) {
-  CString temporary = path + TEXT(".new");
-  if (GetFileAttributesW(temporary) != INVALID_FILE_ATTRIBUTES) DeleteFileW(temporary);
-  if (!CreateShortcutAt(temporary, target)) return FALSE;
-  if (!DeleteAndRenameFile(path, temporary)) {
-    DeleteFileW(temporary);
-    return FALSE;
+  for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
+    CString temporary;
+    temporary.Format(TEXT("%s.~%d"), path.GetString(), attempt);
+    if (CreateShortcutAt(temporary, target)) {
+      if (DeleteAndRenameFile(path, temporary)) return TRUE;
+      DeleteFileW(temporary);
+      return FALSE;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return FALSE;
   }
-  return TRUE;
+  return FALSE;
 }
 
 }  // namespace
@@ -76,6 +84,10 @@ BOOL AddCatalogShortcut(int index) {
   CString path = PromptShortcutPath(name);
   if (path.IsEmpty()) return FALSE;
 
+  return SaveCatalogShortcut(path, command);
+}
+
+BOOL SaveCatalogShortcut(const CString& path, const CString& command) {
   // The command line goes in exactly as the catalogue holds it.
   if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return ReplaceShortcut(path, command);
   return CreateShortcutAt(path, command);

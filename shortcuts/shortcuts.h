@@ -12,3 +12,7 @@ CString PromptShortcutPath(CString displayName);
 
 // TRUE when a shortcut for catalogue entry `index` was made.
 BOOL AddCatalogShortcut(int index);
+
+// Makes the shortcut file at `path` launching `command`; a file already there
+// is replaced, as after the save dialog's confirmed overwrite.
+BOOL SaveCatalogShortcut(const CString& path, const CString& command);

@@ -18,7 +18,8 @@ CString ReadSoftkeyLabel(SoftkeyId softkey);
 CString ReadSoftkeyTarget(SoftkeyId softkey);
 void LoadCurrentSoftkeys();
 
-// Writes store the text unchanged with the type held in appState.valueType.
+// Writes store the text unchanged, as REG_EXPAND_SZ when appState.valueType
+// holds it and as REG_SZ otherwise; appState.valueType is left as it is.
 BOOL WriteStringValue(HKEY root, LPCWSTR keyPath, LPCWSTR valueName, CString text);
 BOOL WriteManilaLabel(SoftkeyId softkey, CString text);
 BOOL WriteManilaTarget(SoftkeyId softkey, CString text);

@@ -12,9 +12,14 @@ LONG CreateKey(HKEY root, LPCWSTR keyPath) {
   return appState.lastRegResult;
 }
 
+// The type a write passes: the string type the reads found, else REG_SZ. A
+// softkey value the device keeps as a DWORD or a binary still becomes a string,
+// as the home screen reads it; valueType itself keeps what the read found.
+DWORD StoredType() { return appState.valueType == REG_EXPAND_SZ ? REG_EXPAND_SZ : REG_SZ; }
+
 LONG SetString(LPCWSTR valueName, const CString& text) {
-  return RegSetValueExW(appState.regKey, valueName, 0, appState.valueType,
-                        reinterpret_cast<const BYTE*>(text.GetString()), StringByteSize(text));
+  return RegSetValueExW(appState.regKey, valueName, 0, StoredType(), reinterpret_cast<const BYTE*>(text.GetString()),
+                        StringByteSize(text));
 }
 
 const SoftkeyLocation* ManilaLocation(SoftkeyId softkey) {
@@ -47,7 +52,7 @@ BOOL WriteManilaTarget(SoftkeyId softkey, CString text) {
   // result counts for nothing.
   switch (location->companion) {
     case CompanionKind::EmptyBytes:
-      RegSetValueExW(appState.regKey, location->companionValue, 0, appState.valueType, nullptr, 0);
+      RegSetValueExW(appState.regKey, location->companionValue, 0, StoredType(), nullptr, 0);
       break;
     case CompanionKind::LauncherPath:
       SetString(location->companionValue, CString(kLauncherPath));

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "base/utf.h"
+#include "generated_registry.h"
 #include "registry/host_registry.h"
 #include "registry/reg_document.h"
 #include "windows.h"
@@ -24,47 +25,6 @@ namespace reg = host::registry;
 
 std::filesystem::path g_dir;
 std::filesystem::path g_file;
-
-void AddString(reg::Key& key, std::u16string name, std::u16string text) {
-  reg::Value& v = key.AddValue(name);
-  v.type = REG_SZ;
-  v.data.resize((text.size() + 1) * 2);
-  std::memcpy(v.data.data(), text.data(), text.size() * 2);
-}
-
-// 100 vendors x 100 applications = 10,000 keys with 5 values each.
-std::string GenerateRegistry() {
-  reg::Document doc = reg::Document::Empty();
-  reg::Key* software = doc.roots[reg::kLocalMachine]->AddChild(u"Software");
-  software->explicitSection = true;
-  uint32_t seed = 12345;
-  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  for (int vendor = 0; vendor < 100; ++vendor) {
-    reg::Key* v = software->AddChild(host::ToUtf16("Vendor " + std::to_string(vendor)));
-    v->explicitSection = true;
-    for (int app = 0; app < 99; ++app) {
-      reg::Key* k = v->AddChild(host::ToUtf16("Application " + std::to_string(app)));
-      k->explicitSection = true;
-      AddString(*k, u"Path", host::ToUtf16("\\Program Files\\V" + std::to_string(vendor) + "\\a" +
-                                             std::to_string(app) + ".exe"));
-      AddString(*k, u"", u"Default");
-      reg::Value& d = k->AddValue(u"Flags");
-      d.type = REG_DWORD;
-      uint32_t flags = next();
-      d.data.assign(reinterpret_cast<uint8_t*>(&flags), reinterpret_cast<uint8_t*>(&flags) + 4);
-      reg::Value& b = k->AddValue(u"Settings");
-      b.type = REG_BINARY;
-      for (int i = 0; i < 16; ++i) b.data.push_back(static_cast<uint8_t>(next() >> 24));
-      reg::Value& m = k->AddValue(u"Recent");
-      m.type = REG_MULTI_SZ;
-      for (char c : std::string_view("a.txt\0b.txt\0\0", 13)) {
-        m.data.push_back(static_cast<uint8_t>(c));
-        m.data.push_back(0);
-      }
-    }
-  }
-  return reg::Serialize(doc);
-}
 
 std::string ReadAll(const std::filesystem::path& file) {
   int fd = open(file.c_str(), O_RDONLY);
@@ -167,7 +127,7 @@ int main(int argc, char** argv) {
   g_file = g_dir / "registry.reg";
   {
     std::ofstream out(g_file, std::ios::binary);
-    out << GenerateRegistry();
+    out << bench::GenerateRegistry();
   }
   std::printf("registry file: %.2f MB\n", static_cast<double>(std::filesystem::file_size(g_file)) / 1e6);
 

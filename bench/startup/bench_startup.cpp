@@ -1,11 +1,14 @@
-// Time from process start to the first painted frame: the program's dialog
-// on the Qt device screen, against a bare Qt window of the same size, both
-// under the offscreen platform and both from this same executable, so that
-// loading and linking cost the same. Prints the medians and their ratio.
+// Time from process start to the first painted frame, under the offscreen
+// platform: the booted device's home screen and its program's dialog (the
+// default run: boot, then the program's module on top), against the start
+// of the program alone without a device (the program linked in, no boot:
+// the start-up before the device booted) and a bare Qt window of the same
+// size. Prints the medians and the ratios against the program alone.
 //
 //   bench_startup [RUNS]        measure (default 15 runs of each)
 //   bench_startup --child-dialog IMAGE | --child-bare W H
 //                                one run; writes one byte to stdout at the frame
+// The booted runs are bench_startup_device's (device_child.cpp).
 #include "host/launcher.h"
 #include "qt/application.h"
 #include "qt/qt_frontend.h"
@@ -136,17 +139,22 @@ int main(int argc, char** argv) {
   }
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   // The same size as the device window the front end shows around the screen.
-  std::vector<double> dialog, bare;
+  const std::string device = BENCH_DEVICE_EXE;
+  std::vector<double> dialog, bare, home, booted;
   TimeChild({self, "--child-bare", "516", "693"});  // warms the file cache
+  TimeChild({device, "--child-dialog", image.string()});
   for (int i = 0; i < runs; ++i) {
     dialog.push_back(TimeChild({self, "--child-dialog", image.string()}));
+    home.push_back(TimeChild({device, "--child-home", image.string()}));
+    booted.push_back(TimeChild({device, "--child-dialog", image.string()}));
     bare.push_back(TimeChild({self, "--child-bare", "516", "693"}));
   }
   std::filesystem::remove_all(image);
-  const double d = Median(dialog), b = Median(bare);
+  const double d = Median(dialog), b = Median(bare), h = Median(home), bd = Median(booted);
   std::printf("start-up to first frame, median of %d runs (offscreen)\n", runs);
-  std::printf("  bare Qt window      %8.2f ms\n", b);
-  std::printf("  program's dialog    %8.2f ms\n", d);
-  std::printf("  ratio               %8.3f\n", d / b);
+  std::printf("  bare Qt window                     %8.2f ms  %6.3f x the program alone\n", b, b / d);
+  std::printf("  the program alone, no boot         %8.2f ms  (baseline)\n", d);
+  std::printf("  booted device: home screen         %8.2f ms  %6.3f x\n", h, h / d);
+  std::printf("  booted device: program's dialog    %8.2f ms  %6.3f x\n", bd, bd / d);
   return 0;
 }

@@ -232,6 +232,11 @@ void CWaitCursor::Restore() {
 
 class CWinAppAccess {
  public:
+  static void CommandLine(CWinApp& app, const std::u16string& commandLine) {
+    app.m_cmdLine = commandLine.c_str();
+    app.m_lpCmdLine = app.m_cmdLine.GetBuffer(app.m_cmdLine.GetLength());
+  }
+
   static void Name(CWinApp& app, HINSTANCE instance, const std::u16string& exeBaseName) {
     app.m_hInstance = instance;
     app.m_exeName = exeBaseName.c_str();
@@ -249,7 +254,7 @@ class CWinAppAccess {
 
 namespace host::afx {
 
-int RunApplication(HINSTANCE instance, const std::u16string& exeBaseName) {
+int RunApplication(HINSTANCE instance, const std::u16string& exeBaseName, const std::u16string& commandLine) {
   CWinApp* app = AfxGetApp();
   if (!app) {
     std::fputs("RunApplication: the program has no application object\n", stderr);
@@ -262,6 +267,7 @@ int RunApplication(HINSTANCE instance, const std::u16string& exeBaseName) {
     ~Ended() { host::windows::SetProgramModule(nullptr); }  // a restart unwinds through here too
   } ended;
   CWinAppAccess::Name(*app, instance, exeBaseName);
+  CWinAppAccess::CommandLine(*app, commandLine);
   if (!app->InitInstance()) return app->ExitInstance();
   return app->Run();
 }

@@ -1,5 +1,7 @@
 #include "chartype.h"
 
+#include <cstdint>
+
 namespace host {
 
 // C1_SPACE: the platform documents space, tab, carriage return, line feed,
@@ -48,17 +50,14 @@ bool OddPairedLatinA(char16_t c) {  // upper at odd code points
 
 }  // namespace
 
+namespace {
+#include "upper_case_table.inc"
+}  // namespace
+
+// Unicode's simple uppercase mapping, one code unit at a time, as the device's
+// registry and file system compare names; surrogate halves stay as they are.
 char16_t ToUpper(char16_t c) {
-  if (c >= u'a' && c <= u'z') return c - 0x20;
-  if (c < 0x80) return c;
-  if ((c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)) return c - 0x20;
-  if (c == 0x00FF) return 0x0178;
-  if (PairedLatinA(c)) return (c & 1) ? c - 1 : c;
-  if (OddPairedLatinA(c)) return (c & 1) ? c : c - 1;
-  if (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) return c - 0x20;
-  if (c >= 0x0430 && c <= 0x044F) return c - 0x20;
-  if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
-  return c;
+  return static_cast<char16_t>(c + kUpperDelta[kUpperBlock[c >> 8]][c & 0xFF]);
 }
 
 char16_t ToLower(char16_t c) {

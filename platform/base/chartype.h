@@ -8,9 +8,12 @@ namespace host {
 // (GetStringTypeW, CT_CTYPE1). See chartype.cpp for the exact set.
 bool IsSpace(char16_t c);
 
-// Simple one-to-one case mapping of the device's casing table: ASCII,
-// Latin-1, Latin Extended-A, Greek and Cyrillic. Others map to themselves.
+// Unicode's simple uppercase mapping for every code unit of the Basic
+// Multilingual Plane (a generated table); surrogate halves map to themselves.
+// Names that compare without regard to case compare their ToUpper.
 char16_t ToUpper(char16_t c);
+// Lower case of the device's casing table: ASCII, Latin-1, Latin Extended-A,
+// Greek and Cyrillic. Others map to themselves.
 char16_t ToLower(char16_t c);
 
 }  // namespace host

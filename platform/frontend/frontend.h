@@ -43,8 +43,22 @@ class FrontEnd {
   virtual void BubblesChanged() {}
   virtual void WaitCursorChanged(bool waiting) {}
   virtual void DeviceRestarted() {}
+  // The device starts: its boot screen shows until the home screen is up.
+  virtual void DeviceBooting() {}
+  virtual void HomeScreenShown() {}
   virtual void Beeped(UINT type) {}  // MessageBeep
   virtual void ScreenChanged() {}     // size, density or orientation
+
+  // The host's clipboard, which the edits' copy, cut and paste use: its text,
+  // empty when it holds none. A front end without one keeps nothing.
+  virtual std::u16string ClipboardText() { return {}; }
+  virtual void SetClipboardText(const std::u16string& text) {}
+
+  // The width in pixels of `text` in the controls' font as the front end
+  // draws it, so that a tap lands on the character under it; -1 when the
+  // front end draws no text (the window system then counts every character
+  // as one average character wide).
+  virtual int TextWidth(const std::u16string& text) { return -1; }
 };
 
 // The front end in use; the window system, the shell and the class library

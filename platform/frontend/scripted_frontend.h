@@ -93,8 +93,12 @@ class ScriptedFrontEnd : public FrontEnd {
   void DeviceRestarted() override;
   void Beeped(UINT type) override;
   void ScreenChanged() override;
+  // An in-memory clipboard; a test may fill or read it through these too.
+  std::u16string ClipboardText() override { return clipboard_; }
+  void SetClipboardText(const std::u16string& text) override { clipboard_ = text; }
 
  private:
+  std::u16string clipboard_;
   FrontEnd* previous_ = nullptr;
   std::deque<std::function<void()>> steps_;
   size_t stepsRun_ = 0;

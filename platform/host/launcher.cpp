@@ -10,6 +10,8 @@
 #include "restart/host_restart.h"
 #include "system/host_clock.h"
 
+#include <winuser.h>
+
 #include <cstdio>
 #include <system_error>
 
@@ -35,6 +37,24 @@ bool IsEmptyFolder(const fs::path& dir) {
   std::error_code ec;
   return fs::is_directory(dir, ec) && fs::is_empty(dir, ec) && !ec;
 }
+
+// A run without a screen: a message box becomes a line on stderr, a question
+// is answered No, and no input ever comes.
+class ConsoleFrontEnd : public FrontEnd {
+ public:
+  int MessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT type) override {
+    std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+    switch (type & MB_TYPEMASK) {
+      case MB_YESNOCANCEL:
+      case MB_YESNO: return IDNO;
+      case MB_OKCANCEL:
+      case MB_RETRYCANCEL: return IDCANCEL;
+      default: return IDOK;
+    }
+  }
+  bool WaitForInput(std::chrono::milliseconds) override { return false; }
+  void Wake() override {}
+};
 
 }  // namespace
 
@@ -120,7 +140,8 @@ bool MountImageForRun(const Options& options, std::string_view exeName, std::str
   return image::MountImage(dir, error);
 }
 
-int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter* presenter) {
+int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter* presenter,
+               const std::u16string& commandLine) {
   SetFrontEnd(&frontEnd);
   SetFileDialogPresenter(presenter);
   int code = kExitOk;
@@ -128,14 +149,54 @@ int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter
   // A restart ends the program from wherever it asked, as on the device; the
   // front end has already said so. A restart is a clean end.
   restart::RunUntilRestart([&] {
-    int result = afx::RunApplication(kProgramInstance, name);
-    if (result < 0) code = kExitFailed;
+    int result = afx::RunApplication(kProgramInstance, name, commandLine);
+    code = result < 0 ? kExitFailed : result;
   });
   clock::Shutdown();
   SetFileDialogPresenter(nullptr);
   SetFrontEnd(nullptr);
   image::UnmountImage();
   return code;
+}
+
+}  // namespace host::launcher
+
+namespace host::launcher {
+
+bool IsProgramCommandLine(std::span<const std::string> args) { return !args.empty() && args.front().rfind('-', 0) != 0; }
+
+std::u16string QuoteCommandLine(std::span<const std::string> args) {
+  std::u16string line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += u' ';
+    const std::u16string text = ToUtf16(arg);
+    if (!text.empty() && text.find_first_of(u" \t\"") == std::u16string::npos) {
+      line += text;
+      continue;
+    }
+    line += u'"';
+    size_t backslashes = 0;
+    for (char16_t c : text) {
+      if (c == u'\\') {
+        ++backslashes;
+        continue;
+      }
+      // Backslashes count only before a double quote: there each is doubled,
+      // and one more escapes the quote.
+      line.append(c == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
+      backslashes = 0;
+      line += c;
+    }
+    // Before the closing quote they are doubled too.
+    line.append(2 * backslashes, u'\\');
+    line += u'"';
+  }
+  return line;
+}
+
+int RunCommandLine(std::string_view exeName, std::span<const std::string> args) {
+  ConsoleFrontEnd console;
+  return RunProgram(exeName, console, nullptr, QuoteCommandLine(args));
 }
 
 }  // namespace host::launcher

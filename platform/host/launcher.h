@@ -7,14 +7,21 @@
 
 #include <wintypes.h>
 
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 class FrontEnd;
 class FileDialogPresenter;
 }  // namespace host
+
+namespace host::homescreen {
+struct DeviceData;
+}
 
 namespace host::launcher {
 
@@ -46,10 +53,66 @@ bool CreateImageFromOptions(const Options& options, std::string& error);
 bool MountImageForRun(const Options& options, std::string_view exeName, std::string& error);
 
 // Runs the mounted program with `frontEnd`: the front end and the file dialog
-// presenter are set, the application object runs on this thread until it
-// ends or the device restarts, then the device clock shuts down (a sleeping
-// worker never returns into a program that is gone), the front end is unset
-// and the image unmounted. Returns the process exit code.
-int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter* presenter);
+// presenter are set, the application object runs on this thread with
+// `commandLine` until it ends or the device restarts, then the device clock
+// shuts down (a sleeping worker never returns into a program that is gone),
+// the front end is unset and the image unmounted. Returns the process exit
+// code: the program's own, or kExitFailed when it could not run.
+int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter* presenter,
+               const std::u16string& commandLine = {});
+
+// True when the arguments are a command line for the program rather than the
+// launcher's options: the first one is a word, not an option.
+bool IsProgramCommandLine(std::span<const std::string> args);
+
+// The arguments as one command line in WinMain's form: separated by blanks, an
+// argument with a blank, a tab or a double quote (or an empty one) inside
+// double quotes, a double quote written \", and backslashes doubled where a
+// double quote follows them. The device's runtime splits it back into exactly
+// these arguments.
+std::u16string QuoteCommandLine(std::span<const std::string> args);
+
+// Runs the program on `args` without a screen and without mounting anything:
+// the program's entry reads the command line and decides what to work on. Its
+// message boxes, should it show any, go to stderr and questions are answered
+// No. The program's resources must be registered. Returns its exit code.
+int RunCommandLine(std::string_view exeName, std::span<const std::string> args);
+
+// ---- The program on the emulated device ----
+
+// The program's name as the device's class library gives it: its module's
+// file name, from its device path, without the extension.
+std::u16string ProgramName();
+
+// Starts the program once, on this thread, with a command line (empty from
+// the device shell), and returns its exit code (kExitFailed when it could
+// not start). A device restart goes through it as an exception.
+using ProgramStart = std::function<int(const std::u16string& commandLine)>;
+
+// The program linked into this executable (its tests).
+ProgramStart LinkedProgram();
+// The program's module file, loaded for each start and unloaded at its end.
+ProgramStart ModuleProgram(const std::filesystem::path& module);
+// The module file beside the running executable.
+std::filesystem::path ModuleBesideExecutable(std::string_view moduleFileName);
+
+// The mounted image's home-screen file, parsed; an image made before it had
+// one gets each home screen as its kind's profile describes it.
+homescreen::DeviceData DeviceDataOfImage();
+
+// Places the program's file on the mounted image when an older image lacks
+// it. False with an error when it cannot be written.
+bool InstallProgramFile(std::string& error);
+
+struct DeviceRun {
+  bool startProgram = true;         // the default run: the program on top at once
+  std::function<void()> homeShown;  // each time a boot's home screen is up
+};
+
+// Boots the mounted image with `frontEnd` and runs it until the front end has
+// no more input: the device shell knows the program by its device path, and
+// `start` runs it each time it is opened. Restarts boot again; the emulator
+// goes on. The device clock shuts down and the image is unmounted at the end.
+int RunDevice(FrontEnd& frontEnd, FileDialogPresenter* presenter, const ProgramStart& start, const DeviceRun& run);
 
 }  // namespace host::launcher

@@ -1,10 +1,11 @@
-// The executable: the command line, the device image, the program's
-// resources, the Qt device screen, the run and a clean end.
+// The executable: the command line, the device image, the Qt device screen,
+// the device's run with the program's module, and a clean end.
 #include "host/launcher.h"
 #include "host/options.h"
+#include "host/program_module.h"
 #include "qt/application.h"
 #include "qt/qt_frontend.h"
-#include "resources/module_resources.h"
+#include "system/host_clock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,17 +26,35 @@ int Fail(const std::string& exe, const std::string& error, int code) {
 int main(int argc, char** argv) {
   const std::string exe = launcher::ExeBaseName(argc > 0 ? argv[0] : "");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // A command for the program itself: it runs without a screen and decides
+  // what to work on.
+  // The program's module is loaded for it as for any start.
+  const auto module = launcher::ModuleBesideExecutable(QUENDAR_MODULE_FILE);
+  if (launcher::IsProgramCommandLine(args)) {
+    std::string error;
+    launcher::ProgramModule program;
+    if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
+    return launcher::RunCommandLine(exe, args);
+  }
   launcher::Options options;
   std::string error;
   if (!launcher::ParseOptions(args, options, error)) return Fail(exe, error, launcher::kExitUsage);
 
   switch (options.mode) {
-    case launcher::Mode::Help:
+    case launcher::Mode::Help: {
       std::fputs(launcher::HelpText(exe).c_str(), stdout);
-      return launcher::kExitOk;
+      // The program's own commands, in its words.
+      launcher::ProgramModule program;
+      if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
+      std::fputs("\n", stdout);
+      std::fflush(stdout);
+      const std::string programHelp[] = {"--help"};
+      return launcher::RunCommandLine(exe, programHelp);
+    }
     case launcher::Mode::Version: {
       std::string line;
-      if (!launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error) ||
+      launcher::ProgramModule program;
+      if (!program.Load(module, launcher::ProgramInstance(), error) ||
           !launcher::VersionLine(line, error))
         return Fail(exe, error, launcher::kExitFailed);
       std::printf("%s\n", line.c_str());
@@ -49,7 +68,7 @@ int main(int argc, char** argv) {
     case launcher::Mode::Run: break;
   }
 
-  const bool screenshot = !options.screenshot.empty();
+  const bool screenshot = !options.screenshot.empty() || !options.homeScreenshot.empty();
   if (!screenshot && !launcher::HasDisplay())
     return Fail(exe, "no display to show the device on (DISPLAY and WAYLAND_DISPLAY are unset); run with "
                      "--screenshot FILE to get a picture of the screen instead",
@@ -58,8 +77,7 @@ int main(int argc, char** argv) {
   // chose a platform.
   if (screenshot && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  if (!launcher::MountImageForRun(options, exe, error)) return Fail(exe, error, launcher::kExitFailed);
-  if (!launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error))
+  if (!launcher::MountImageForRun(options, exe, error) || !launcher::InstallProgramFile(error))
     return Fail(exe, error, launcher::kExitFailed);
 
   int qtArgc = 1;
@@ -68,16 +86,23 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromStdString(exe));
   host::qt::QtFrontEnd frontEnd;
   if (options.zoom) frontEnd.SetZoom(*options.zoom);
-  if (screenshot) frontEnd.SetScreenshot(options.screenshot);
-  else frontEnd.Show();
+  launcher::DeviceRun run;
+  if (!options.homeScreenshot.empty()) {
+    frontEnd.SetHomeScreenshot(options.homeScreenshot);
+    run.startProgram = false;
+  } else if (screenshot) {
+    frontEnd.SetScreenshot(options.screenshot);
+  } else {
+    frontEnd.Show();
+  }
 
-  int code = launcher::RunProgram(exe, frontEnd, &frontEnd);
-  if (frontEnd.deviceRestarted()) std::printf("%s: the device restarted\n", exe.c_str());
+  int code = launcher::RunDevice(frontEnd, &frontEnd, launcher::ModuleProgram(module), run);
+  // No worker asleep on the device clock wakes into a process that is ending.
+  host::clock::Shutdown();
   if (screenshot && !frontEnd.screenshotTaken()) {
-    return Fail(exe,
-                frontEnd.screenshotError().empty() ? "the program ended before its dialog was shown; no screenshot"
-                                                   : frontEnd.screenshotError(),
-                launcher::kExitFailed);
+    const char* what = options.homeScreenshot.empty() ? "the program ended before its dialog was shown; no screenshot"
+                                                      : "the device ended before its home screen was shown; no screenshot";
+    return Fail(exe, frontEnd.screenshotError().empty() ? what : frontEnd.screenshotError(), launcher::kExitFailed);
   }
   // The run stopped at a box instead of the dialog: say what it said.
   if (screenshot && !frontEnd.firstBoxText().empty())

@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include "image/host_image.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <set>
@@ -8,14 +10,15 @@
 namespace host::launcher {
 namespace {
 
-// Limits that keep a created image within what a device of the era could be;
-// anything outside is far more likely a typing slip than a wish.
-constexpr int kMinScreen = 120, kMaxScreen = 4096;
-constexpr int kMinDpi = 48, kMaxDpi = 960;
+// The image's own limits, so that the command line never makes an image that
+// would not mount.
+using image::kMaxDpi;
+using image::kMinDpi;
+constexpr int kMinScreen = image::kMinScreenSide, kMaxScreen = image::kMaxScreenSide;
 constexpr int kMinZoom = 1, kMaxZoom = 8;
 
-const char* const kValued[] = {"--image", "--new-image", "--home-screen", "--os-version",
-                               "--screen", "--dpi",      "--screenshot", "--zoom"};
+const char* const kValued[] = {"--image",  "--new-image", "--home-screen", "--os-version",     "--screen",
+                               "--dpi",    "--screenshot", "--home-screenshot", "--zoom"};
 const char* const kFlags[] = {"--help", "--version"};
 
 bool IsOneOf(std::string_view name, std::span<const char* const> names) {
@@ -106,6 +109,8 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
       parsed.homeScreen = v;
     } else if (name == "--screenshot") {
       parsed.screenshot = v;
+    } else if (name == "--home-screenshot") {
+      parsed.homeScreenshot = v;
     } else if (name == "--screen") {
       if (!ParseScreen(v, parsed)) {
         error = "--screen wants WIDTHxHEIGHT in pixels, each " + std::to_string(kMinScreen) + " to " +
@@ -141,7 +146,7 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
     return true;
   }
   if (parsed.mode == Mode::NewImage) {
-    for (const char* other : {"--image", "--screenshot", "--zoom"}) {
+    for (const char* other : {"--image", "--screenshot", "--home-screenshot", "--zoom"}) {
       if (seen.count(other)) {
         error = std::string(other) + " cannot be used with --new-image";
         return false;
@@ -152,6 +157,10 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
       return false;
     }
   } else {
+    if (seen.count("--screenshot") && seen.count("--home-screenshot")) {
+      error = "--screenshot and --home-screenshot cannot be used together";
+      return false;
+    }
     for (const char* only : {"--home-screen", "--os-version", "--screen", "--dpi"}) {
       if (seen.count(only)) {
         error = std::string(only) + " only goes with --new-image";
@@ -165,14 +174,19 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
 
 std::string HelpText(std::string_view exeName) {
   std::string n(exeName);
-  return "Usage: " + n + " [--image DIR] [--screenshot FILE] [--zoom N]\n"
+  return "Usage: " + n + " [--image DIR] [--screenshot FILE | --home-screenshot FILE] [--zoom N]\n"
          "       " + n + " --new-image DIR --home-screen today|touchflo|touchflo3d\n"
          "       " + std::string(n.size(), ' ') +
          " [--os-version MAJOR.MINOR] [--screen WxH] [--dpi N]\n"
+         "       " + n + " COMMAND ...\n"
          "       " + n + " --help | --version\n"
          "\n"
          "Runs the program on an emulated device: a device image folder holding its\n"
-         "registry, its file system and what the device reports about itself.\n"
+         "registry, its file system and what the device reports about itself. The\n"
+         "device boots to its home screen and starts the program on top; ending the\n"
+         "program shows the home screen, whose Start menu starts it again. A first\n"
+         "argument that is not an option is a command for the program itself, run\n"
+         "without a screen or a boot; the program's commands follow below.\n"
          "\n"
          "  --image DIR        run on the image in DIR (default: the image in the user's\n"
          "                     data folder, created with the Today screen on first run)\n"
@@ -180,6 +194,8 @@ std::string HelpText(std::string_view exeName) {
          "                     once the first thing waiting for the user is shown, and\n"
          "                     end; needs no display. When that is a message box, its\n"
          "                     text goes to standard error and the exit status is 1\n"
+         "  --home-screenshot FILE  boot, save the home screen as a PNG once it is\n"
+         "                     shown, and end, starting no program; needs no display\n"
          "  --zoom N           show each device pixel as N x N screen pixels, 1 to 8\n"
          "                     (default: the largest that fits the screen)\n"
          "  --new-image DIR    create an image in DIR (a new or empty folder) and end\n"
@@ -192,7 +208,8 @@ std::string HelpText(std::string_view exeName) {
          "  --version          show the program's name and version\n"
          "\n"
          "Keys on the device screen: F1 and F2 press the left and right softkeys,\n"
-         "F9 or Ctrl+R turns the screen, Ctrl+plus and Ctrl+minus zoom in and out.\n"
+         "F9 or Ctrl+R turns the screen, Ctrl+plus and Ctrl+minus zoom in and out,\n"
+         "F12 soft-resets the device.\n"
          "Exit status: 0 done, 1 the run failed, 2 a bad command line.\n";
 }
 

@@ -18,6 +18,7 @@ struct Options {
   // to create it in.
   std::filesystem::path image;
   std::filesystem::path screenshot;  // Run: render the screen to this PNG, then end
+  std::filesystem::path homeScreenshot;  // Run: boot, render the home screen, end
   // Run: each device pixel shown as zoom x zoom host pixels; none: the largest
   // whole multiple that fits the host screen.
   std::optional<int> zoom;

@@ -17,6 +17,12 @@
 
 namespace host::image {
 
+// The screens and densities an image may have: anything outside is far more
+// likely a typing slip than a device of the era (and a huge screen would take
+// gigabytes to draw). The launcher's command line takes the same ranges.
+inline constexpr int kMinScreenSide = 120, kMaxScreenSide = 4096;
+inline constexpr int kMinDpi = 48, kMaxDpi = 960;
+
 // What the device reports. The defaults are a Windows Mobile 6 device:
 // Windows CE 5.2 build 1236, VGA portrait at 192 dots per inch.
 struct DeviceInfo {
@@ -41,16 +47,18 @@ struct Profile {
 };
 
 // Lays out a new image in dir (created if missing). Refuses a dir that is not
-// empty, an image included, and leaves it as it was. On failure returns
+// empty, an image included, and a screen or density outside the limits above,
+// and leaves it as it was. Every file is made new, never through a link. On failure returns
 // false, sets error and removes what it made.
 bool CreateImage(const std::filesystem::path& dir, const Profile& profile, const DeviceInfo& info,
                  std::string& error);
 
-// True when dir holds a device.ini and a files/ folder.
+// True when dir holds a device.ini and a files/ folder (MountImage checks that
+// they are a regular file and a folder of the image's own).
 bool IsImage(const std::filesystem::path& dir);
 
-// Makes dir the device: reads device.ini, checks files/ and mounts the
-// registry (which must exist). Any mounted image is unmounted first, so on
+// Makes dir the device: reads device.ini, checks files/ (a folder, not a link)
+// and mounts the registry (which must exist). Any mounted image is unmounted first, so on
 // failure none is mounted. On failure returns false, sets error and changes
 // nothing in the image.
 bool MountImage(const std::filesystem::path& dir, std::string& error);
@@ -66,8 +74,10 @@ const DeviceInfo& Device();
 // The screen turned or resized; not saved to device.ini.
 void SetScreen(int width, int height);
 
-// Reads and writes device.ini. ReadDeviceInfo fails with an error naming the
-// file and line on anything it does not understand.
+// Reads and writes device.ini. ReadDeviceInfo reads only a regular file, not a
+// link, and fails with an error naming the file and line on anything it does
+// not understand or outside the limits above. WriteDeviceInfo writes a new file
+// under a random name beside it and renames it over the old one.
 bool ReadDeviceInfo(const std::filesystem::path& file, DeviceInfo& info, std::string& error);
 bool WriteDeviceInfo(const std::filesystem::path& file, const DeviceInfo& info, std::string& error);
 

@@ -1,12 +1,18 @@
 #include "image/host_image.h"
 
 #include "base/utf.h"
+#include "image/host_files.h"
 #include "image/image_internal.h"
 #include "registry/host_registry.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host::image {
 
@@ -17,6 +23,7 @@ namespace {
 constexpr const char* kDeviceIni = "device.ini";
 constexpr const char* kRegistry = "registry.reg";
 constexpr const char* kFiles = "files";
+constexpr size_t kMaxDeviceIniBytes = 64 * 1024;
 
 struct Mounted {
   bool mounted = false;
@@ -33,12 +40,36 @@ Mounted& Current() {
 
 std::string Quote(const fs::path& p) { return "\"" + p.string() + "\""; }
 
-bool WriteBytes(const fs::path& file, const std::string& bytes, std::string& error) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = Quote(file) + ": cannot write the file";
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes bytes to the descriptor, flushes and closes it; false with errno.
+bool WriteAndClose(int fd, const std::string& bytes) {
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const int error = errno;
+  if (::close(fd) != 0 && ok) return false;
+  errno = error;
+  return ok;
+}
+
+std::string Failure(const fs::path& file, const char* what, int error) {
+  return Quote(file) + ": " + what + ": " + std::strerror(error);
+}
+
+// A file of a new image: made new, so nothing planted under its name is written
+// through or replaced.
+bool WriteNewFile(const fs::path& file, const std::string& bytes, std::string& error) {
+  const int fd = OpenRegularFile(file, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0 || !WriteAndClose(fd, bytes)) {
+    error = Failure(file, "cannot write the file", errno);
     return false;
   }
   return true;
@@ -101,13 +132,11 @@ bool LayFiles(const fs::path& files, const Profile& profile, std::string& error)
     fs::path relative;
     if (!RelativeOf(entry.path, relative, error)) return false;
     const fs::path target = files / relative;
-    std::error_code ec;
-    fs::create_directories(entry.folder ? target : target.parent_path(), ec);
-    if (ec) {
-      error = Quote(target) + ": " + ec.message();
+    if (int failed = MakeFolders(files, entry.folder ? relative : relative.parent_path())) {
+      error = Failure(target, "cannot make its folder", failed);
       return false;
     }
-    if (!entry.folder && !WriteBytes(target, entry.contents, error)) return false;
+    if (!entry.folder && !WriteNewFile(target, entry.contents, error)) return false;
   }
   return true;
 }
@@ -117,11 +146,24 @@ bool LayFiles(const fs::path& files, const Profile& profile, std::string& error)
 // ---- creation ----
 
 bool IsImage(const fs::path& dir) {
+  // A device.ini or files/ of the wrong kind still marks an image: mounting it
+  // says what is wrong with it.
   std::error_code ec;
-  return fs::is_regular_file(dir / kDeviceIni, ec) && fs::is_directory(dir / kFiles, ec);
+  return fs::exists(fs::symlink_status(dir / kDeviceIni, ec)) && fs::is_directory(dir / kFiles, ec);
+}
+
+bool WithinLimits(const DeviceInfo& info) {
+  auto in = [](int n, int low, int high) { return n >= low && n <= high; };
+  return in(info.screenWidth, kMinScreenSide, kMaxScreenSide) && in(info.screenHeight, kMinScreenSide, kMaxScreenSide) &&
+         in(info.dpi, kMinDpi, kMaxDpi);
 }
 
 bool CreateImage(const fs::path& dir, const Profile& profile, const DeviceInfo& info, std::string& error) {
+  if (!WithinLimits(info)) {
+    error = Quote(dir) + ": a screen of " + std::to_string(info.screenWidth) + "x" + std::to_string(info.screenHeight) +
+            " at " + std::to_string(info.dpi) + " dpi is outside what a device can be";
+    return false;
+  }
   std::error_code ec;
   const bool existed = fs::exists(dir, ec);
   if (existed) {
@@ -139,7 +181,7 @@ bool CreateImage(const fs::path& dir, const Profile& profile, const DeviceInfo& 
   }
   // device.ini comes last, so that a half-made folder never passes as an image.
   const bool made = fs::create_directory(dir / kFiles, ec) && LayFiles(dir / kFiles, profile, error) &&
-                    WriteBytes(dir / kRegistry, RegistryFileBytes(profile.registry), error) &&
+                    WriteNewFile(dir / kRegistry, RegistryFileBytes(profile.registry), error) &&
                     WriteDeviceInfo(dir / kDeviceIni, info, error);
   if (made) return true;
   if (ec && error.empty()) error = Quote(dir / kFiles) + ": " + ec.message();
@@ -174,14 +216,48 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
+// The whole of a fixed-name file of the image; only a regular file, never read
+// through a link.
+bool ReadImageFile(const fs::path& file, std::string& bytes, std::string& error) {
+  const int fd = OpenRegularFile(file, O_RDONLY);
+  if (fd < 0) {
+    const int failed = errno;
+    struct stat st;
+    const bool regular = ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (failed == ELOOP) error = Quote(file) + ": a link, not a file of the image's own";
+    else if (failed == EACCES && !regular) error = Quote(file) + ": not a regular file";
+    else if (failed == ENOENT) error = Quote(file) + ": cannot read the file (an image needs its " + file.filename().string() + ")";
+    else error = Failure(file, "cannot read the file", failed);
+    return false;
+  }
+  bytes.clear();
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Failure(file, "cannot read the file", errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > kMaxDeviceIniBytes) {
+      error = Quote(file) + ": larger than a device.ini can be";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 bool ReadDeviceInfo(const fs::path& file, DeviceInfo& info, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = Quote(file) + ": cannot read the file (an image needs its device.ini)";
-    return false;
-  }
+  std::string bytes;
+  if (!ReadImageFile(file, bytes, error)) return false;
+  std::istringstream in(bytes);
   DeviceInfo read;
   struct Key {
     const char* name;
@@ -193,9 +269,9 @@ bool ReadDeviceInfo(const fs::path& file, DeviceInfo& info, std::string& error) 
       {"OSMinor", &read.osMinor, nullptr, 0, 0xFFFFFFFFLL},
       {"OSBuild", &read.osBuild, nullptr, 0, 0xFFFFFFFFLL},
       {"PlatformId", &read.platformId, nullptr, 0, 0xFFFFFFFFLL},
-      {"ScreenWidth", nullptr, &read.screenWidth, 1, 32767},
-      {"ScreenHeight", nullptr, &read.screenHeight, 1, 32767},
-      {"DPI", nullptr, &read.dpi, 1, 32767},
+      {"ScreenWidth", nullptr, &read.screenWidth, kMinScreenSide, kMaxScreenSide},
+      {"ScreenHeight", nullptr, &read.screenHeight, kMinScreenSide, kMaxScreenSide},
+      {"DPI", nullptr, &read.dpi, kMinDpi, kMaxDpi},
   };
   bool inDevice = false, sawSection = false;
   std::string line;
@@ -257,13 +333,17 @@ bool WriteDeviceInfo(const fs::path& file, const DeviceInfo& info, std::string& 
       << "ScreenWidth=" << info.screenWidth << "\n"
       << "ScreenHeight=" << info.screenHeight << "\n"
       << "DPI=" << info.dpi << "\n";
-  const fs::path temporary = fs::path(file).concat(".new");
-  if (!WriteBytes(temporary, out.str(), error)) return false;
-  std::error_code ec;
-  fs::rename(temporary, file, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    error = Quote(file) + ": cannot write the file";
+  // Written beside it under a new random name and renamed over it: a link
+  // planted under any name is neither written through nor followed.
+  fs::path temporary;
+  const int fd = CreateNewFile(file.parent_path(), "." + file.filename().string() + "-", temporary, 0644);
+  if (fd < 0) {
+    error = Failure(file, "cannot write the file", errno);
+    return false;
+  }
+  if (!WriteAndClose(fd, out.str()) || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    error = Failure(file, "cannot write the file", errno);
+    ::unlink(temporary.c_str());
     return false;
   }
   return true;
@@ -283,6 +363,10 @@ bool MountImage(const fs::path& dir, std::string& error) {
   DeviceInfo info;
   if (!ReadDeviceInfo(dir / kDeviceIni, info, error)) return false;
   const fs::path files = dir / kFiles;
+  if (fs::is_symlink(fs::symlink_status(files, ec))) {
+    error = Quote(files) + ": a link; the device's files must be inside its image";
+    return false;
+  }
   if (!fs::is_directory(files, ec)) {
     error = Quote(files) + ": an image needs its files/ folder";
     return false;

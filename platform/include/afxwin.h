@@ -305,6 +305,9 @@ class CWinApp : public CWinThread {
   LPCTSTR m_pszAppName = nullptr;
   LPCTSTR m_pszExeName = nullptr;
   HINSTANCE m_hInstance = nullptr;
+  // What WinMain's lpCmdLine holds: the command line after the program's name,
+  // arguments separated by blanks and quoted where they need it; "" for none.
+  LPTSTR m_lpCmdLine = nullptr;
 
   HICON LoadIcon(UINT nIDResource) const;
   HICON LoadIcon(LPCTSTR lpszResourceName) const;
@@ -332,6 +335,7 @@ class CWinApp : public CWinThread {
   HCURSOR m_hcurWaitCursorRestore = nullptr;  // the cursor before the outer span
   CString m_appName;
   CString m_exeName;
+  CString m_cmdLine;
 };
 
 CWinApp* AFXAPI AfxGetApp();

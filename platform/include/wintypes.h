@@ -172,6 +172,7 @@ typedef struct _FILETIME {
 #define ERROR_CANTWRITE 1013L
 #define ERROR_REGISTRY_CORRUPT 1015L
 #define ERROR_REGISTRY_IO_FAILED 1016L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 // Per-thread last error, as GetLastError/SetLastError give it.
 extern "C++" DWORD GetLastError();

@@ -1,16 +1,20 @@
 #include "qt/qt_frontend.h"
 
+#include "qt/input.h"
 #include "qt/overlays.h"
 #include "qt/screen.h"
+#include "restart/host_restart.h"
 #include "windows/host_windows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -92,87 +96,27 @@ void RunNestedLoop(QtFrontEnd& frontEnd, const std::function<bool()>& done) {
 namespace {
 
 // Keys go to the model, never to the mirror widgets themselves, so that the
-// window system decides what they do. The handler only records them.
+// window system decides what they do. The handler only records them: first
+// the emulator's own keys, then what is shown over the dialog, then the
+// device's keyboard (DeliverKey).
 class KeyRouter : public QObject {
  public:
   KeyRouter(QtFrontEnd& frontEnd, DeviceWindow& window) : QObject(&window), frontEnd_(frontEnd), window_(window) {}
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
+    const bool down = event->type() == QEvent::KeyPress;
+    if (!down && event->type() != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(object);
     // The screen is its own window inside the view that zooms it.
     if (!widget || (widget->window() != &window_ && widget->window() != window_.screen())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (window_.HardwareKey(key)) return true;
-    if (Overlay* overlay = window_.screen()->TopOverlay()) return overlay->Key(key->key(), key->modifiers());
-    const int code = key->key();
-    const bool shift = key->modifiers() & Qt::ShiftModifier;
-    const QString text = key->modifiers() & Qt::ControlModifier ? QString() : key->text();
-    if (!Routed(code, text)) return false;
-    frontEnd_.Post([code, shift, text] { ToModel(code, shift, text); });
-    return true;
+    if (window_.HardwareKey(*key, down)) return true;
+    if (Overlay* overlay = window_.screen()->TopOverlay()) return down ? overlay->Key(key->key(), key->modifiers()) : false;
+    return DeliverKey(frontEnd_, *key, down);
   }
 
  private:
-  static UINT VirtualKey(int key) {
-    switch (key) {
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab: return VK_TAB;
-      case Qt::Key_Return:
-      case Qt::Key_Enter: return VK_RETURN;
-      case Qt::Key_Escape: return VK_ESCAPE;
-      case Qt::Key_Up: return VK_UP;
-      case Qt::Key_Down: return VK_DOWN;
-      default: return 0;
-    }
-  }
-
-  static bool EditingKey(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
-           key == Qt::Key_Backspace || key == Qt::Key_Delete;
-  }
-
-  static bool Routed(int key, const QString& text) {
-    return VirtualKey(key) || EditingKey(key) || (!text.isEmpty() && text.at(0).isPrint());
-  }
-
-  // Delivered later: the model as it is then decides what the key does.
-  static void ToModel(int key, bool shift, const QString& text) {
-    if (UINT vk = VirtualKey(key)) {
-      windows::PressKey(vk, shift || key == Qt::Key_Backtab);
-      return;
-    }
-    HWND focus = ::GetFocus();
-    if (!focus) return;
-    auto info = windows::GetWindowInfo(focus);
-    if (!info) return;
-    if (EditingKey(key)) {
-      if (info->kind != windows::ControlKind::Edit) return;
-      const int length = static_cast<int>(info->text.size());
-      const int caret = info->selEnd;
-      int moveTo = -1;
-      switch (key) {
-        case Qt::Key_Left: moveTo = std::max(0, caret - 1); break;
-        case Qt::Key_Right: moveTo = std::min(length, caret + 1); break;
-        case Qt::Key_Home: moveTo = 0; break;
-        case Qt::Key_End: moveTo = length; break;
-        case Qt::Key_Delete:
-          // The edit deletes forward as a one-character selection removed.
-          if (info->selStart == info->selEnd && caret < length)
-            ::SendMessageW(focus, EM_SETSEL, static_cast<WPARAM>(caret), caret + 1);
-          windows::TypeText(focus, u"\b");
-          return;
-        default:  // Backspace
-          windows::TypeText(focus, u"\b");
-          return;
-      }
-      ::SendMessageW(focus, EM_SETSEL, static_cast<WPARAM>(moveTo), moveTo);
-      return;
-    }
-    windows::TypeText(focus, FromQ(text));
-  }
-
   QtFrontEnd& frontEnd_;
   DeviceWindow& window_;
 };
@@ -226,31 +170,46 @@ DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   palette.setColor(QPalette::WindowText, QColor(0xb8, 0xc0, 0xcc));
   hint_->setPalette(palette);
   hint_->setFont(Look{}.Font(11));
+  // The device's reset pin, beside the screen.
+  reset_ = new QPushButton(this);
+  reset_->setObjectName(QStringLiteral("soft-reset"));
+  reset_->setToolTip(QStringLiteral("Soft reset (F12)"));
+  reset_->setFocusPolicy(Qt::NoFocus);
+  reset_->setFixedSize(12, 12);
+  reset_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #0c0d0f; border-radius: 6px; background: #3a3e46; }"
+                                       "QPushButton:pressed { background: #7a828f; }"));
+  connect(reset_, &QPushButton::clicked, [&frontEnd] { frontEnd.Post([] { restart::PressResetButton(); }); });
   qApp->installEventFilter(new KeyRouter(frontEnd, *this));
   FitToScreen();
 }
 
-bool DeviceWindow::HardwareKey(const QKeyEvent* key) {
-  const bool ctrl = key->modifiers() & Qt::ControlModifier;
-  switch (key->key()) {
+// Taken on press and release alike; each acts once, on its press.
+bool DeviceWindow::HardwareKey(const QKeyEvent& key, bool down) {
+  const bool ctrl = key.modifiers() & Qt::ControlModifier;
+  const bool act = down && !key.isAutoRepeat();
+  switch (key.key()) {
     case Qt::Key_F1:
     case Qt::Key_F2:
-      // A held key presses once.
-      if (!key->isAutoRepeat()) screen_->PressSoftkey(key->key() == Qt::Key_F1 ? 0 : 1);
+      if (act) screen_->PressSoftkey(key.key() == Qt::Key_F1 ? 0 : 1);
       return true;
-    case Qt::Key_F9: frontEnd_.PostDeviceInput([] { windows::RotateScreen(); }); return true;
+    case Qt::Key_F9:
+      if (act) frontEnd_.PostDeviceInput([] { windows::RotateScreen(); });
+      return true;
     case Qt::Key_R:
       if (!ctrl) return false;
-      frontEnd_.PostDeviceInput([] { windows::RotateScreen(); });
+      if (act) frontEnd_.PostDeviceInput([] { windows::RotateScreen(); });
+      return true;
+    case Qt::Key_F12:  // the soft-reset button, whatever is shown
+      if (act) frontEnd_.Post([] { restart::PressResetButton(); });
       return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal:  // the plus key without Shift
       if (!ctrl) return false;
-      SetZoom(std::min(kMaxZoom, shownZoom_ + 1));
+      if (act) SetZoom(std::min(kMaxZoom, shownZoom_ + 1));
       return true;
     case Qt::Key_Minus:
       if (!ctrl) return false;
-      SetZoom(std::max(1, shownZoom_ - 1));
+      if (act) SetZoom(std::max(1, shownZoom_ - 1));
       return true;
     default: return false;
   }
@@ -290,9 +249,11 @@ void DeviceWindow::FitToScreen() {
   view_->scale(factor, factor);
   view_->scene()->setSceneRect(0, 0, program.width(), program.height());
   view_->setGeometry(kBezel, kBezel, shown.width(), shown.height());
-  hint_->setText(QStringLiteral("F1 / F2 softkeys \u00b7 F9 or Ctrl+R turns \u00b7 Ctrl+plus / minus zoom (%1\u00d7)")
+  hint_->setText(QStringLiteral("F1 / F2 softkeys \u00b7 F9 or Ctrl+R turns \u00b7 Ctrl+plus / minus zoom (%1\u00d7)"
+                                " \u00b7 F12 soft reset")
                      .arg(shownZoom_));
   hint_->setGeometry(4, kBezel + shown.height() + 2, shown.width() + 2 * kBezel - 8, kHintHeight);
+  reset_->move(shown.width() + kBezel + (kBezel - reset_->width()) / 2, kBezel + shown.height() - reset_->height() - 4);
   setFixedSize(shown.width() + 2 * kBezel, kBezel + shown.height() + kHintHeight + kBezel / 2);
 }
 
@@ -383,16 +344,25 @@ std::unique_ptr<QTimer> QtFrontEnd::StartIdleTimer() {
 
 void QtFrontEnd::EndAtFirstFrame(std::function<void()> onFirstFrame) { onFirstFrame_ = std::move(onFirstFrame); }
 
+void QtFrontEnd::EndAtHomeFrame(std::function<void()> onHomeFrame) { onHomeFrame_ = std::move(onHomeFrame); }
+
+void QtFrontEnd::SaveScreenshot() {
+  QImage image = Grab();
+  if (image.save(QString::fromStdString(screenshot_.string()), "PNG")) {
+    screenshotTaken_ = true;
+  } else {
+    screenshotError_ = "cannot write the screenshot \"" + screenshot_.string() + "\"";
+  }
+}
+
 void QtFrontEnd::SetScreenshot(const std::filesystem::path& file) {
   screenshot_ = file;
-  EndAtFirstFrame([this] {
-    QImage image = Grab();
-    if (image.save(QString::fromStdString(screenshot_.string()), "PNG")) {
-      screenshotTaken_ = true;
-    } else {
-      screenshotError_ = "cannot write the screenshot \"" + screenshot_.string() + "\"";
-    }
-  });
+  EndAtFirstFrame([this] { SaveScreenshot(); });
+}
+
+void QtFrontEnd::SetHomeScreenshot(const std::filesystem::path& file) {
+  screenshot_ = file;
+  EndAtHomeFrame([this] { SaveScreenshot(); });
 }
 
 QImage QtFrontEnd::Grab() {
@@ -426,6 +396,14 @@ bool QtFrontEnd::WaitForInput(std::chrono::milliseconds timeout) {
   screen->Sync();
   // The dialog waits for the user: it is up.
   if (screen->DialogUp() && EndHereIfFirstFrame()) return false;
+  if (onHomeFrame_ && screen->HomeUp()) {
+    if (window_->isVisible()) screen->repaint();
+    auto call = std::move(onHomeFrame_);
+    onHomeFrame_ = nullptr;
+    call();
+    endRequested_ = true;
+    return false;
+  }
   // Input recorded earlier goes first, one piece per call, so that the modal
   // loop sees whether its dialog ended before the next.
   if (!pending_.empty()) {
@@ -473,10 +451,22 @@ void QtFrontEnd::WaitCursorChanged(bool waiting) { window_->screen()->SetWaiting
 
 void QtFrontEnd::DeviceRestarted() {
   restarted_ = true;
-  window_->screen()->SetRestarted();
+  window_->screen()->SetBooting(true);
 }
 
+void QtFrontEnd::DeviceBooting() { window_->screen()->SetBooting(true); }
+
+void QtFrontEnd::HomeScreenShown() { window_->screen()->SetBooting(false); }
+
 void QtFrontEnd::Beeped(UINT) { QApplication::beep(); }
+
+std::u16string QtFrontEnd::ClipboardText() { return FromQ(QGuiApplication::clipboard()->text()); }
+
+void QtFrontEnd::SetClipboardText(const std::u16string& text) { QGuiApplication::clipboard()->setText(ToQ(text)); }
+
+int QtFrontEnd::TextWidth(const std::u16string& text) {
+  return QFontMetrics(LookNow().ControlFont()).horizontalAdvance(ToQ(text));
+}
 
 int QtFrontEnd::MessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT type) {
   DeviceScreen* screen = window_->screen();

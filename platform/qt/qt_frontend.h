@@ -54,8 +54,13 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   void BubblesChanged() override;
   void WaitCursorChanged(bool waiting) override;
   void DeviceRestarted() override;
+  void DeviceBooting() override;
+  void HomeScreenShown() override;
   void Beeped(UINT type) override;
   void ScreenChanged() override;
+  std::u16string ClipboardText() override;
+  void SetClipboardText(const std::u16string& text) override;
+  int TextWidth(const std::u16string& text) override;
 
   // FileDialogPresenter: the device-style file dialog.
   bool Run(FileDialog& dialog) override;
@@ -83,6 +88,12 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   // Saves the first frame as a PNG and ends the run (see EndAtFirstFrame).
   // screenshotError() says what went wrong, empty when the file was written.
   void SetScreenshot(const std::filesystem::path& file);
+  // Saves the home screen as a PNG once it is shown and painted, and ends the
+  // run the same way.
+  void SetHomeScreenshot(const std::filesystem::path& file);
+  // Calls `onHomeFrame` the first time the front end waits with the home
+  // screen shown and uncovered, then ends the run.
+  void EndAtHomeFrame(std::function<void()> onHomeFrame);
   bool screenshotTaken() const { return screenshotTaken_; }
   const std::string& screenshotError() const { return screenshotError_; }
   const std::u16string& firstBoxText() const { return firstBoxText_; }
@@ -124,12 +135,14 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
  private:
   void RunIdle();
   void DeliverOne();
+  void SaveScreenshot();
 
   std::unique_ptr<DeviceWindow> window_;
   std::atomic<bool> woken_{false};
   bool restarted_ = false;
   bool endRequested_ = false;
   std::function<void()> onFirstFrame_;
+  std::function<void()> onHomeFrame_;
   std::filesystem::path screenshot_;
   bool screenshotTaken_ = false;
   std::string screenshotError_;

@@ -66,6 +66,8 @@ class Overlay : public QWidget {
 class DialogView;
 class TitleBarView;
 class MenuBarView;
+class HomeScreenView;
+class DroppedListView;
 
 class DeviceScreen : public QWidget {
  public:
@@ -86,7 +88,11 @@ class DeviceScreen : public QWidget {
   std::vector<Softkey> ShownSoftkeys() const;  // what the menu bar shows now
 
   void SetWaiting(bool waiting);
-  void SetRestarted();
+  // The boot screen covers everything while the device starts.
+  void SetBooting(bool booting);
+  bool booting() const { return booting_; }
+  // The home screen is shown and nothing of a program covers it.
+  bool HomeUp() const;
   QtFrontEnd& frontEnd() { return frontEnd_; }
   QSize DeviceSize() const;
 
@@ -99,10 +105,12 @@ class DeviceScreen : public QWidget {
 
   QtFrontEnd& frontEnd_;
   bool dirty_ = true;
-  bool restarted_ = false;
+  bool booting_ = false;
+  HomeScreenView* home_ = nullptr;
   QSize size_;
   TitleBarView* title_;
   MenuBarView* menuBar_;
+  DroppedListView* list_;
   std::map<HWND, DialogView*> dialogs_;
   std::vector<Overlay*> overlays_;
   QWidget* bubble_ = nullptr;
@@ -125,8 +133,8 @@ class DeviceWindow : public QWidget {
   // 1 to kMaxZoom; 0 asks for the largest that fits the host screen.
   void SetZoom(int zoom);
   int zoom() const { return shownZoom_; }
-  // The emulator's own keys (softkeys, turning, zoom); true when taken.
-  bool HardwareKey(const QKeyEvent* key);
+  // The emulator's own keys (softkeys, turning, reset, zoom); true when taken.
+  bool HardwareKey(const QKeyEvent& key, bool down);
   QGraphicsView* view() { return view_; }
 
  protected:
@@ -141,6 +149,7 @@ class DeviceWindow : public QWidget {
   QGraphicsView* view_;  // shows the screen at the zoom, pixel for pixel
   QGraphicsProxyWidget* proxy_;
   QLabel* hint_;
+  QPushButton* reset_;  // the soft-reset button on the frame
   bool closed_ = false;
   int zoom_ = 0;       // asked for; 0: fit
   int shownZoom_ = 1;  // in force

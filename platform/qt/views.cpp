@@ -2,13 +2,14 @@
 // dialogs mirrored from the window model, the bubble and the wait cursor.
 #include "qt/screen.h"
 
+#include "homescreen/host_homescreen.h"
+#include "qt/control_views.h"
+#include "qt/home_views.h"
 #include "shell/host_shell.h"
 #include "windows/host_windows.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -109,57 +110,6 @@ class ModelCheck : public QCheckBox {
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint()))
       frontEnd_.Post([hwnd = HandleOf(this)] { windows::Click(hwnd); });
-  }
-
- private:
-  QtFrontEnd& frontEnd_;
-};
-
-class ModelEdit : public QLineEdit {
- public:
-  ModelEdit(QtFrontEnd& frontEnd, QWidget* parent) : QLineEdit(parent), frontEnd_(frontEnd) {
-    setFocusPolicy(Qt::NoFocus);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    setDragEnabled(false);
-  }
-
- protected:
-  // A tap gives the edit the focus; the caret then goes where the tap was.
-  void mousePressEvent(QMouseEvent* event) override {
-    const int at = cursorPositionAt(event->position().toPoint());
-    frontEnd_.Post([hwnd = HandleOf(this), at] {
-      if (windows::Click(hwnd)) ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(at), at);
-    });
-    event->accept();
-  }
-  void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-  void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
-
- private:
-  QtFrontEnd& frontEnd_;
-};
-
-class ModelCombo : public QComboBox {
- public:
-  ModelCombo(QtFrontEnd& frontEnd, QWidget* parent) : QComboBox(parent), frontEnd_(frontEnd) {
-    setFocusPolicy(Qt::NoFocus);
-    connect(this, &QComboBox::activated, [this](int index) {
-      frontEnd_.Post([hwnd = HandleOf(this), index] { windows::SelectComboItem(hwnd, index); });
-    });
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    frontEnd_.Post([hwnd = HandleOf(this)] { windows::Click(hwnd); });
-    QComboBox::mousePressEvent(event);
-  }
-  void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
-  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-  void paintEvent(QPaintEvent* event) override {
-    QComboBox::paintEvent(event);
-    PaintDropArrow(*this, isEnabled() ? Look::kText : Look::kFrame);
   }
 
  private:
@@ -294,8 +244,8 @@ class DialogView : public QWidget {
         else widget = new ModelButton(frontEnd_, this);
         break;
       }
-      case windows::ControlKind::Edit: widget = new ModelEdit(frontEnd_, this); break;
-      case windows::ControlKind::ComboBox: widget = new ModelCombo(frontEnd_, this); break;
+      case windows::ControlKind::Edit: widget = new EditView(frontEnd_, this); break;
+      case windows::ControlKind::ComboBox: widget = new ComboView(frontEnd_, this); break;
       case windows::ControlKind::Static: {
         auto* label = new QLabel(this);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -313,10 +263,8 @@ class DialogView : public QWidget {
 
   void Update(QWidget* widget, const windows::WindowInfo& info, QPoint origin) {
     QRect r = ToRect(info.rect).translated(-origin);
-    // A combobox's window includes its dropped list; closed, it shows as
-    // high as an edit of the dialog.
-    if (info.kind == windows::ControlKind::ComboBox)
-      r.setHeight(std::min(r.height(), static_cast<int>(windows::DialogUnitsToPixelsY(12))));
+    // A combobox's window includes its dropped list; the view is its field.
+    if (info.kind == windows::ControlKind::ComboBox) r = ToRect(info.fieldRect).translated(-origin);
     if (widget->geometry() != r) widget->setGeometry(r);
     widget->setVisible(info.visible);
     widget->setEnabled(info.enabled);
@@ -326,35 +274,10 @@ class DialogView : public QWidget {
       widget->style()->unpolish(widget);
       widget->style()->polish(widget);
     }
-    if (auto* edit = dynamic_cast<ModelEdit*>(widget)) {
-      const QString text = ToQ(info.text);
-      if (edit->text() != text) edit->setText(text);
-      if (edit->isReadOnly() != info.readOnly) {
-        edit->setReadOnly(info.readOnly);
-        edit->style()->unpolish(edit);
-        edit->style()->polish(edit);
-      }
-      if (info.focused) {
-        if (info.selStart != info.selEnd) edit->setSelection(info.selStart, info.selEnd - info.selStart);
-        else edit->setCursorPosition(info.selEnd);
-        edit->setFocus(Qt::OtherFocusReason);
-      } else {
-        edit->deselect();
-        // Away from the focus an edit shows its text from the start.
-        edit->setCursorPosition(0);
-        if (edit->hasFocus()) edit->clearFocus();
-      }
-    } else if (auto* combo = dynamic_cast<ModelCombo*>(widget)) {
-      QStringList items;
-      for (const auto& item : info.items) items << ToQ(item);
-      QStringList shown;
-      for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-      QSignalBlocker block(combo);
-      if (shown != items) {
-        combo->clear();
-        combo->addItems(items);
-      }
-      if (combo->currentIndex() != info.selection) combo->setCurrentIndex(info.selection);
+    if (auto* edit = dynamic_cast<EditView*>(widget)) {
+      edit->Sync(info);
+    } else if (auto* combo = dynamic_cast<ComboView*>(widget)) {
+      combo->Sync(info);
     } else if (auto* group = dynamic_cast<GroupBoxView*>(widget)) {
       group->SetTitle(ToQ(info.text));
     } else if (auto* check = dynamic_cast<ModelCheck*>(widget)) {
@@ -392,12 +315,14 @@ class TitleBarView : public QWidget {
     });
   }
 
-  void Sync(const QString& caption, bool ok, std::function<void()> press, const Look& look) {
+  void Sync(const QString& caption, bool ok, std::function<void()> press, const Look& look,
+            std::function<void()> start = nullptr) {
     // Repainted only for a change: through the zoom a repaint is dear, and
     // Sync runs after every event.
     if (caption_ != caption) update();
     caption_ = caption;
     okPress_ = std::move(press);
+    startPress_ = std::move(start);
     const int h = height();
     const int size = h - look.Px(6);
     ok_->setGeometry(width() - size - look.Px(4), (h - size) / 2, size, size);
@@ -415,6 +340,17 @@ class TitleBarView : public QWidget {
   QString caption() const { return caption_; }
 
  protected:
+  // A tap on the start mark opens the Start menu where there is one.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (startPress_ && event->position().x() < height() + LookNow().Px(5)) {
+      auto start = startPress_;
+      start();
+      event->accept();
+      return;
+    }
+    QWidget::mousePressEvent(event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     Look look = LookNow();
@@ -457,6 +393,7 @@ class TitleBarView : public QWidget {
   QPushButton* ok_;
   QString caption_;
   std::function<void()> okPress_;
+  std::function<void()> startPress_;
 };
 
 // ---- The menu bar ----
@@ -543,6 +480,7 @@ DeviceScreen::DeviceScreen(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(pare
   setObjectName(QStringLiteral("screen"));
   title_ = new TitleBarView(frontEnd, this);
   menuBar_ = new MenuBarView(this);
+  list_ = new DroppedListView(frontEnd, this);
   // The bubble's own duration runs out on the device clock, which calls no
   // one back: look at it while one shows.
   auto* expiry = new QTimer(this);
@@ -587,9 +525,21 @@ void DeviceScreen::Sync() {
   std::vector<HWND> tops = windows::TopLevelWindows();
   std::set<HWND> alive;
   std::vector<QWidget*> order;  // lowest first
+  const std::optional<homescreen::Shown> home = booting_ ? std::nullopt : homescreen::Current();
+  // While the device boots, nothing of what ran before shows.
+  if (booting_) tops.clear();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     auto info = windows::GetWindowInfo(*it);
     if (!info || info->menuBar || !info->visible) continue;
+    if (home && *it == home->window) {
+      // The device's own window: drawn as its kind, under every program.
+      if (!home_) home_ = new HomeScreenView(this);
+      home_->Sync(*home, QRect(info->rect.left, info->rect.top, info->rect.right - info->rect.left,
+                               info->rect.bottom - info->rect.top));
+      home_->show();
+      home_->lower();
+      continue;
+    }
     alive.insert(*it);
     DialogView*& view = dialogs_[*it];
     if (!view) {
@@ -607,6 +557,7 @@ void DeviceScreen::Sync() {
       ++it;
     }
   }
+  if (home_ && !home) home_->hide();
 
   SyncBubble();
   LayOutOverlays();
@@ -652,19 +603,29 @@ void DeviceScreen::Sync() {
       }
     }
   }
-  if (restarted_) {
+  if (booting_) {
     caption.clear();
     ok = false;
     keys.clear();
   }
-  title_->Sync(caption, ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); }, look);
+  std::function<void()> start;
+  if (HomeUp() && !top) start = [this] { frontEnd_.Post([] { homescreen::OpenStartMenu(); }); };
+  title_->Sync(caption, ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); }, look, std::move(start));
+  title_->setVisible(!booting_);
+  menuBar_->setVisible(!booting_);
   menuBar_->Sync(std::move(keys), look);
-  // Above the dialogs: the bubble, the overlays, the bars, the wait cursor.
+  // A dropped list lies over everything of the dialog and its bars.
+  HWND droppedCombo = windows::DroppedComboBox();
+  auto dropped = droppedCombo && !TopOverlay() ? windows::GetWindowInfo(droppedCombo) : std::nullopt;
+  list_->Sync(dropped ? &*dropped : nullptr);
+  // Above the dialogs: the bubble, the overlays, the bars, the wait cursor,
+  // a dropped list.
   if (bubble_) order.push_back(bubble_);
   order.insert(order.end(), overlays_.begin(), overlays_.end());
   order.push_back(title_);
   order.push_back(menuBar_);
   if (waitCursor_) order.push_back(waitCursor_);
+  order.push_back(list_);
   RaiseInOrder(order);
 }
 
@@ -762,23 +723,32 @@ void DeviceScreen::SetWaiting(bool waiting) {
   }
 }
 
-void DeviceScreen::SetRestarted() {
-  restarted_ = true;
-  for (auto& [hwnd, view] : dialogs_) view->hide();
-  update();
+void DeviceScreen::SetBooting(bool booting) {
+  booting_ = booting;
+  MarkDirty();
+  if (booting) {
+    // What ran before the restart is gone from the model without a word.
+    for (auto& [hwnd, view] : dialogs_) delete view;
+    dialogs_.clear();
+    if (home_) home_->hide();
+  }
+  Sync();
+  repaint();
+}
+
+bool DeviceScreen::HomeUp() const {
+  if (booting_ || !home_ || home_->isHidden()) return false;
+  auto home = homescreen::Current();
+  return home && windows::ActiveWindow() == home->window;
 }
 
 void DeviceScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const Look look = LookNow();
-  if (restarted_) {
-    painter.fillRect(rect(), Qt::black);
-    painter.setPen(QColor(0xdd, 0xdd, 0xdd));
-    painter.setFont(look.Font(12, true));
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("The device restarted"));
+  if (booting_) {
+    PaintBootScreen(painter, rect());
     return;
   }
-  // The home screen shows where no window covers it.
+  // A wallpaper where no window covers the screen (no home screen runs).
   QLinearGradient wall(0, 0, 0, height());
   wall.setColorAt(0, QColor(0x2b, 0x5d, 0x9e));
   wall.setColorAt(1, QColor(0x9c, 0xc3, 0xe8));

@@ -8,10 +8,21 @@
 // - A file without any write permission bit is read-only (for root too): changes
 //   fail with ERROR_ACCESS_DENIED.
 // - Several processes may mount one file. Each change holds an exclusive lock on
-//   "<file>.lock" and first reloads the file if another process replaced it
-//   (inode, size or modification time differ). Reads pick up outside changes too;
-//   a file that another process left malformed is not loaded: reads keep the
+//   "<file>.lock" and raises the generation number kept in it; a change first
+//   reloads the file when that number or the file's identity (inode, size,
+//   modification time) differs from what it last read, so an edit made outside
+//   is seen too. Reads take the lock shared and pick up changes the same way; a
+//   file that another process left malformed is not loaded: reads keep the
 //   last good contents and changes fail with ERROR_REGISTRY_CORRUPT.
+// - Files beside the registry file are never followed through a link: the
+//   temporary file is created new and exclusively under a random name
+//   ("<file>.tmp-" and twelve letters or digits), the lock file is used only
+//   when it is a regular file. Temporary files left by an interrupted write
+//   are removed at the next mount, under the lock.
+// - A name or value that the file's encoding cannot hold exactly (a REGEDIT4
+//   file is in Windows-1252) is refused with ERROR_NO_UNICODE_TRANSLATION.
+// - Past a file-size limit a change fails with ERROR_DISK_FULL; the process
+//   is not ended by SIGXFSZ.
 #pragma once
 
 #include <wintypes.h>
@@ -24,8 +35,9 @@ namespace host::registry {
 
 // Makes `file` the device registry (process-wide). A missing file is created
 // (empty, "Windows Registry Editor Version 5.00", UTF-16LE + BOM, CRLF) only when
-// createIfMissing. On failure returns false, sets `error` to one line naming the
-// file, the line and what was expected, and leaves the file untouched.
+// createIfMissing. On failure (also when `file` is not a regular file) returns
+// false, sets `error` to one line naming the file, the line and what was
+// expected, and leaves the file untouched.
 bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error);
 void Unmount();  // closes every open handle
 bool IsMounted();
@@ -38,6 +50,17 @@ void FailMutation(int n);
 // then fails before the rename (ERROR_WRITE_FAULT), as an I/O error there would;
 // the temporary file is removed. 0 disarms.
 void FailBeforeRename(int n);
+
+// Test hook: the registry file's identity is taken from its size alone, as a
+// file system that reuses inode numbers and keeps coarse timestamps would let
+// two versions of one size look the same. false restores the full identity.
+void IdentityBySizeOnly(bool on);
+
+// Test hook: how many key handles RegOpenKeyExW and RegCreateKeyExW have given
+// out that RegCloseKey has not closed yet, over the whole process. An Unmount
+// drops handles without a RegCloseKey, so they stay counted: compare the count
+// before and after what is tested.
+size_t OpenKeyCount();
 
 // The handles RegFlushKey succeeded on, in order, for tests to see which roots
 // a program flushed.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/chartype.h"
+
 namespace host::registry {
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 constexpr size_t kIndexAt = 16;
 
 constexpr std::u16string_view kRootNames[kRootCount] = {
-    u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE", u"HKEY_USERS"};
+    u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE", u"HKEY_USERS",
+    u"HKEY_CURRENT_CONFIG", u"HKEY_DYN_DATA"};
 
 template <typename List, typename GetName>
 void Rebuild(std::unordered_map<std::u16string, size_t>& index, const List& list, GetName name) {
@@ -23,21 +26,10 @@ void Rebuild(std::unordered_map<std::u16string, size_t>& index, const List& list
 
 std::u16string_view RootName(Root root) { return kRootNames[root]; }
 
-// Upper-case mapping for the scripts a device registry realistically holds
-// (Latin, Greek, Cyrillic); other characters compare exactly.
+// ASCII, which nearly every name is, without the call into the table.
 char16_t FoldCase(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x137) return (c & 1) ? static_cast<char16_t>(c - 1) : c;
-  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c : static_cast<char16_t>(c - 1);
-  if (c >= 0x14A && c <= 0x177) return (c & 1) ? static_cast<char16_t>(c - 1) : c;
-  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c : static_cast<char16_t>(c - 1);
-  if (c == 0x3C2) return 0x3A3;
-  if (c >= 0x3B1 && c <= 0x3CB) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  return c;
+  return host::ToUpper(c);
 }
 
 bool NamesEqual(std::u16string_view a, std::u16string_view b) {
@@ -54,6 +46,19 @@ std::u16string FoldName(std::u16string_view name) {
   return folded;
 }
 
+namespace {
+
+// The folded form of a name looked up in an index, in a buffer kept from one
+// lookup to the next: a lookup allocates nothing once it has grown.
+const std::u16string& FoldedForLookup(std::u16string_view name) {
+  thread_local std::u16string folded;
+  folded.assign(name);
+  for (char16_t& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+}  // namespace
+
 Key* Key::FindChild(std::u16string_view name) {
   if (children.size() < kIndexAt) {
     for (auto& child : children) {
@@ -64,7 +69,7 @@ Key* Key::FindChild(std::u16string_view name) {
   if (childIndex_.size() != children.size()) {
     Rebuild(childIndex_, children, [](const std::unique_ptr<Key>& k) -> const std::u16string& { return k->name; });
   }
-  auto it = childIndex_.find(FoldName(name));
+  auto it = childIndex_.find(FoldedForLookup(name));
   return it == childIndex_.end() ? nullptr : children[it->second].get();
 }
 
@@ -78,7 +83,7 @@ size_t Key::ValueIndex(std::u16string_view name) {
   if (valueIndex_.size() != values.size()) {
     Rebuild(valueIndex_, values, [](const Value& v) -> const std::u16string& { return v.name; });
   }
-  auto it = valueIndex_.find(FoldName(name));
+  auto it = valueIndex_.find(FoldedForLookup(name));
   return it == valueIndex_.end() ? values.size() : it->second;
 }
 
@@ -133,6 +138,11 @@ Value Key::RemoveValue(size_t index) {
   values.erase(values.begin() + static_cast<ptrdiff_t>(index));
   valueIndex_.clear();
   return value;
+}
+
+SourceBytes::SourceBytes(size_t size)
+    : units_(std::make_unique_for_overwrite<char16_t[]>(size / 2 + 1)), size_(size) {
+  units_[size / 2] = 0;  // the odd byte's unit, or one past the end: never left unset
 }
 
 Document::Document() {

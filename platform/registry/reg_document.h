@@ -45,6 +45,9 @@ struct Key {
   // keys only implied by a deeper section are written only when they must be.
   bool explicitSection = false;
   bool fromFile = false;  // head and tail below are the file's text
+  // Place of its section in the file it was read from (1 = first); 0 for a
+  // section the file does not have, which is placed when it is written.
+  uint32_t order = 0;
   Span head;              // the [KEY] line
   Span tail;              // blank and comment lines after its last value
 
@@ -65,14 +68,37 @@ struct Key {
   std::unordered_map<std::u16string, size_t> valueIndex_;
 };
 
-enum class Encoding { Utf16Le, Utf8, Utf8Bom };
+// Utf16Le: the version 5 editor's own form. Windows1252: a "REGEDIT4" file
+// without a byte-order mark, in the ANSI code page. Utf8, Utf8Bom: a form only
+// this registry writes (a version 5 header without the UTF-16 mark), or any
+// file with a UTF-8 byte-order mark.
+enum class Encoding { Utf16Le, Utf8, Utf8Bom, Windows1252 };
 
-enum Root { kClassesRoot, kCurrentUser, kLocalMachine, kUsers, kRootCount };
+// The device has the first four roots. A desktop export may hold the last two;
+// their sections are kept as they stand, out of reach of the device's calls.
+enum Root { kClassesRoot, kCurrentUser, kLocalMachine, kUsers, kCurrentConfig, kDynData, kRootCount };
+inline constexpr size_t kDeviceRootCount = 4;
+
+// The bytes a document was read from, kept in storage of UTF-16 code units so
+// that a UTF-16 file is read where it lies rather than copied first.
+class SourceBytes {
+ public:
+  explicit SourceBytes(size_t size);
+  char* data() { return reinterpret_cast<char*>(units_.get()); }
+  const char* data() const { return reinterpret_cast<const char*>(units_.get()); }
+  size_t size() const { return size_; }
+  // The bytes as code units; the last one has only its low byte when the size is odd.
+  const char16_t* units() const { return units_.get(); }
+
+ private:
+  std::unique_ptr<char16_t[]> units_;
+  size_t size_;
+};
 
 struct Document {
   Encoding encoding = Encoding::Utf16Le;
   bool crlf = true;
-  std::shared_ptr<const std::string> source;  // the bytes the spans point into
+  std::shared_ptr<const SourceBytes> source;  // the bytes the spans point into
   Span preamble;                              // header line and what follows it up to the first key
   std::array<std::unique_ptr<Key>, kRootCount> roots;
   std::vector<Root> rootOrder;  // roots in the order the file first names them
@@ -85,17 +111,35 @@ struct Document {
 // Root key names as the file spells them.
 std::u16string_view RootName(Root root);
 
-// Name comparison as the device makes it: without regard to case.
+// Name comparison as the device makes it: each code unit by its simple
+// uppercase mapping.
 char16_t FoldCase(char16_t c);
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
 std::u16string FoldName(std::u16string_view name);
 
-// Reads .reg text (UTF-16LE with a byte-order mark, or UTF-8 with or without
-// one). On failure returns false and sets `error` to one line,
-// "<name>:<line>: expected <what>"; `out` is then unspecified.
+// Reads .reg text (UTF-16LE with a byte-order mark, UTF-8, or Windows-1252
+// under a "REGEDIT4" header). On failure returns false and sets `error` to one
+// line, "<name>:<line>: expected <what>"; `out` is then unspecified.
 bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error);
+bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error);
 
-// Writes the document back in the header and encoding it was read in.
-std::string Serialize(const Document& doc);
+// Writes the document back in the header and encoding it was read in, its
+// sections in the order they were read; a section the file did not have goes
+// directly after the last section below its nearest ancestor that has one, or
+// at the end. `exact`, when given, is set to false if some name or value could
+// not be written exactly in the file's encoding.
+std::string Serialize(const Document& doc, bool* exact = nullptr);
+
+// The same bytes handed to `sink` piece by piece as they are made, so that a
+// large file never has to be held whole; stops and returns false as soon as
+// the sink does.
+class SerializeSink {
+ public:
+  virtual bool Write(const char* data, size_t size) = 0;
+
+ protected:
+  ~SerializeSink() = default;
+};
+bool Serialize(const Document& doc, SerializeSink& sink, bool* exact = nullptr);
 
 }  // namespace host::registry

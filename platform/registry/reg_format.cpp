@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <list>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/utf.h"
 #include "registry/reg_document.h"
+#include "registry/windows_1252.h"
 
 namespace host::registry {
 
@@ -17,6 +21,8 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "UTF-16LE text is read in place");
 
 constexpr uint32_t kRegSz = 1;
+constexpr uint32_t kRegExpandSz = 2;
+constexpr uint32_t kRegMultiSz = 7;
 constexpr uint32_t kRegBinary = 3;
 constexpr uint32_t kRegDword = 4;
 
@@ -36,14 +42,22 @@ int HexDigit(char16_t c) {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-std::u16string ToText(std::basic_string_view<char16_t> units) { return std::u16string(units); }
-std::u16string ToText(std::basic_string_view<char> units) { return host::ToUtf16(units); }
+// The types a "REGEDIT4" file writes as hex data of 8-bit text, which the
+// editor widens to UTF-16 when it imports them.
+bool IsNarrowHexType(uint32_t type) { return type == kRegExpandSz || type == kRegMultiSz; }
+
+std::u16string Widen1252(std::string_view bytes) {
+  std::u16string text(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) text[i] = FromWindows1252(static_cast<uint8_t>(bytes[i]));
+  return text;
+}
 
 template <typename Unit>
 class Parser {
  public:
   Parser(const Unit* text, size_t size, uint32_t base, const std::string& name, Document& doc, std::string& error)
-      : p_(text), n_(size), base_(base), name_(name), doc_(doc), error_(error) {}
+      : p_(text), n_(size), base_(base), name_(name), doc_(doc), error_(error),
+        ansi_(doc.encoding == Encoding::Windows1252) {}
 
   bool Run() {
     if (!ReadHeader()) return false;
@@ -113,6 +127,22 @@ class Parser {
 
   bool RestIsBlank(size_t q) const { return SkipBlanks(q) == end_; }
 
+  std::u16string ToText(std::basic_string_view<Unit> units) const {
+    if constexpr (std::is_same_v<Unit, char16_t>) {
+      return std::u16string(units);
+    } else {
+      return ansi_ ? Widen1252(units) : host::ToUtf16(units);  // UTF-8 was checked whole before
+    }
+  }
+
+  void AssignText(std::u16string& to, std::basic_string_view<Unit> units) const {
+    if constexpr (std::is_same_v<Unit, char16_t>) {
+      to.assign(units);
+    } else {
+      to = ToText(units);
+    }
+  }
+
   Span SpanOf(size_t from, size_t to) const {
     return Span{static_cast<uint32_t>(base_ + from * sizeof(Unit)), static_cast<uint32_t>((to - from) * sizeof(Unit))};
   }
@@ -149,18 +179,22 @@ class Parser {
     bool remove = q < close && p_[q] == '-';
     if (remove) ++q;
 
-    std::vector<std::u16string> parts;
+    // The names go into strings kept from one section to the next, so that
+    // a section line of names seen before allocates nothing.
+    std::vector<std::u16string>& parts = parts_;
+    size_t count = 0;
     size_t from = q;
     for (size_t i = q; i <= close; ++i) {
       if (i == close || p_[i] == '\\') {
         if (i == from) return Fail("a key name between backslashes");
-        parts.push_back(ToText(std::basic_string_view<Unit>(p_ + from, i - from)));
-        if (parts.back().size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
-        if (parts.size() > kMaxDepth) return Fail("at most 512 levels of keys");
+        if (count == count) parts.emplace_back();
+        AssignText(parts[count++], std::basic_string_view<Unit>(p_ + from, i - from));
+        if (parts[count - 1].size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
+        if (count > kMaxDepth) return Fail("at most 512 levels of keys");
         from = i + 1;
       }
     }
-    if (parts.empty()) return Fail("a key name in the brackets");
+    if (count == 0) return Fail("a key name in the brackets");
     Key* key = nullptr;
     for (size_t r = 0; r < kRootCount; ++r) {
       Root root = static_cast<Root>(r);
@@ -171,12 +205,13 @@ class Parser {
       }
     }
     if (key == nullptr) {
-      return Fail("a root key (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_USERS)");
+      return Fail("a root key (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, "
+                  "HKEY_CURRENT_CONFIG or HKEY_DYN_DATA)");
     }
 
     if (remove) {
-      if (parts.size() == 1) return Fail("a key below the root to delete (root keys cannot be deleted)");
-      for (size_t i = 1; i < parts.size() && key != nullptr; ++i) key = key->FindChild(parts[i]);
+      if (count == 1) return Fail("a key below the root to delete (root keys cannot be deleted)");
+      for (size_t i = 1; i < count && key != nullptr; ++i) key = key->FindChild(parts[i]);
       if (key != nullptr) key->parent->RemoveChild(key->parent->ChildIndex(key));
       section = nullptr;
       tracked = false;
@@ -189,7 +224,7 @@ class Parser {
     for (size_t r = 0; r < kRootCount; ++r) {
       if (doc_.roots[r].get() == key) sameSpelling = parts[0] == RootName(static_cast<Root>(r));
     }
-    for (size_t i = 1; i < parts.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
       Key* child = key->FindChild(parts[i]);
       if (child != nullptr && child->name != parts[i]) sameSpelling = false;
       key = child != nullptr ? child : key->AddChild(parts[i]);
@@ -198,6 +233,7 @@ class Parser {
     tracked = !key->fromFile;
     if (tracked) {
       key->explicitSection = true;
+      if (key->order == 0) key->order = ++sections_;
       key->fromFile = sameSpelling;
       if (sameSpelling) key->head = SpanOf(pos_, next_);
       tracked = sameSpelling;
@@ -223,10 +259,17 @@ class Parser {
         return true;
       }
       if (c == '\\') {
-        if (q + 1 >= end_ || (p_[q + 1] != '\\' && p_[q + 1] != '"')) {
-          return Fail("\\\\ or \\\" after a backslash in a quoted name or string");
+        // \r and \n are what another editor writes for a line break.
+        Unit next = q + 1 < end_ ? p_[q + 1] : Unit(0);
+        if (next == 'r') {
+          next = '\r';
+        } else if (next == 'n') {
+          next = '\n';
+        } else if (next != '\\' && next != '"') {
+          return Fail("\\\\, \\\", \\r or \\n after a backslash in a quoted name or string");
         }
-        c = p_[++q];
+        ++q;
+        c = next;
       }
       units.push_back(c);
     }
@@ -285,6 +328,11 @@ class Parser {
       }
       if (q == end_ || p_[q] != ':') return Fail(": after hex or hex(N)");
       if (!ReadHexBytes(q + 1, value.data)) return false;
+      if (ansi_ && IsNarrowHexType(value.type)) {
+        std::u16string text = Widen1252(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
+        value.data.resize(text.size() * 2);
+        if (!text.empty()) std::memcpy(value.data.data(), text.data(), text.size() * 2);
+      }
     } else {
       return Fail("a quoted string, dword:, hex: or hex(N): after =");
     }
@@ -297,6 +345,9 @@ class Parser {
       value.name = existing->name;
       *existing = std::move(value);
     } else {
+      // Most keys hold a handful of values: room for them at once spares the
+      // copies of a list grown one by one.
+      if (section->values.capacity() == 0) section->values.reserve(8);
       Value& added = section->AddValue(name);
       added = std::move(value);
     }
@@ -346,12 +397,40 @@ class Parser {
   size_t end_ = 0;
   size_t next_ = 0;
   size_t line_ = 1;
+  bool ansi_;
+  uint32_t sections_ = 0;
+  std::vector<std::u16string> parts_;  // the names of the section line being read
 };
 
-// Output in the document's encoding.
+// Output in the document's encoding. Text the encoding cannot carry exactly
+// is noted, so that the caller can refuse to write it.
 class Writer {
  public:
-  Writer(const Document& doc, std::string& out) : doc_(doc), out_(out), utf16_(doc.encoding == Encoding::Utf16Le) {}
+  // With a sink, the output is handed on in pieces of about kPiece bytes and
+  // `out` holds only what is not handed on yet.
+  Writer(const Document& doc, std::string& out, SerializeSink* sink = nullptr)
+      : doc_(doc), out_(out), sink_(sink), utf16_(doc.encoding == Encoding::Utf16Le) {}
+
+  static constexpr size_t kPiece = 256 * 1024;
+
+  // Hands on all but the last few bytes, which EndsWith still looks at.
+  bool Pass() {
+    if (sink_ == nullptr || out_.size() < kPiece) return true;
+    size_t keep = 8;
+    size_t give = out_.size() - keep;
+    if (!sink_->Write(out_.data(), give)) return false;
+    out_.erase(0, give);
+    passed_ += give;
+    return true;
+  }
+
+  bool Finish() {
+    if (sink_ == nullptr || out_.empty()) return true;
+    passed_ += out_.size();
+    bool ok = sink_->Write(out_.data(), out_.size());
+    out_.clear();
+    return ok;
+  }
 
   void Raw(Span span) {
     if (span.empty()) return;
@@ -359,7 +438,16 @@ class Writer {
   }
 
   void Text(std::u16string_view text) {
+    if (doc_.encoding == Encoding::Windows1252) {
+      for (char16_t c : text) {
+        uint8_t byte = '?';
+        if (!ToWindows1252(c, byte)) exact_ = false;
+        out_ += static_cast<char>(byte);
+      }
+      return;
+    }
     if (!utf16_) {
+      if (HasLoneSurrogate(text)) exact_ = false;
       out_ += host::ToUtf8(text);
       return;
     }
@@ -368,57 +456,117 @@ class Writer {
     std::memcpy(out_.data() + at, text.data(), text.size() * 2);
   }
 
+  void Inexact() { exact_ = false; }
+  bool Exact() const { return exact_; }
+
   void Newline() { Text(doc_.crlf ? u"\r\n" : u"\n"); }
 
   // Text read from a file may end without a line break; what follows needs one.
   // A last line that ended in a lone CR gets only the LF it lacks: a second CR
   // would become part of that line when it is read back.
   void EnsureNewline() {
-    auto endsWith = [&](char c) {
-      return utf16_ ? out_.size() > 2 && out_[out_.size() - 2] == c && out_.back() == '\0'
-                    : !out_.empty() && out_.back() == c;
-    };
-    if (utf16_ ? out_.size() <= 2 : out_.empty()) return;
-    if (endsWith('\n')) return;
-    if (endsWith('\r')) {
+    if (utf16_ ? Size() <= 2 : Size() == 0) return;
+    if (EndsWith("\n")) return;
+    if (EndsWith("\r")) {
       Text(u"\n");
       return;
     }
     Newline();
   }
 
-  bool Utf16() const { return utf16_; }
+  // A section written afresh is set off from what precedes it by a blank line,
+  // as the editor writes sections.
+  void EnsureBlankLine() {
+    EnsureNewline();
+    if (EndsWith("\n\n") || EndsWith("\n\r\n") || EndsWith("\r\r\n")) return;
+    Newline();
+  }
+
+  Encoding encoding() const { return doc_.encoding; }
 
  private:
+  static bool HasLoneSurrogate(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      char16_t c = text[i];
+      if (c < 0xD800 || c > 0xDFFF) continue;
+      if (c >= 0xDC00 || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+      ++i;
+    }
+    return false;
+  }
+
+  size_t Size() const { return passed_ + out_.size(); }
+
+  // Whether the output ends in these ASCII characters in its encoding.
+  bool EndsWith(std::string_view ascii) const {
+    size_t width = utf16_ ? 2 : 1;
+    size_t start = utf16_ ? 2 : 0;
+    if (Size() < start + ascii.size() * width) return false;
+    size_t at = out_.size() - ascii.size() * width;
+    for (size_t i = 0; i < ascii.size(); ++i) {
+      if (out_[at + i * width] != ascii[i]) return false;
+      if (utf16_ && out_[at + i * width + 1] != '\0') return false;
+    }
+    return true;
+  }
+
   const Document& doc_;
   std::string& out_;
+  SerializeSink* sink_;
+  size_t passed_ = 0;  // bytes handed to the sink already
   bool utf16_;
+  bool exact_ = true;
 };
 
+// A quoted name or string; a line break in a name has no other form.
 void AppendEscaped(std::u16string& line, std::u16string_view text) {
   line += u'"';
   for (char16_t c : text) {
+    if (c == u'\r') {
+      line += u"\\r";
+      continue;
+    }
+    if (c == u'\n') {
+      line += u"\\n";
+      continue;
+    }
     if (c == u'\\' || c == u'"') line += u'\\';
     line += c;
   }
   line += u'"';
 }
 
+char16_t UnitAt(const std::vector<uint8_t>& data, size_t i) {
+  return static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+}
+
 // Whether "..." holds the value exactly: one terminating zero, no other zero,
 // nothing that would break the line, and text the file's encoding can carry.
-bool FitsPlainString(const std::vector<uint8_t>& data, bool utf16File) {
+bool FitsPlainString(const std::vector<uint8_t>& data, Encoding encoding) {
   if (data.size() < 2 || data.size() % 2 != 0) return false;
   size_t count = data.size() / 2;
-  auto unit = [&](size_t i) { return static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8); };
-  if (unit(count - 1) != 0) return false;
+  if (UnitAt(data, count - 1) != 0) return false;
   for (size_t i = 0; i + 1 < count; ++i) {
-    char16_t c = unit(i);
+    char16_t c = UnitAt(data, i);
     if (c == 0 || c == u'\r' || c == u'\n') return false;
-    if (!utf16File && c >= 0xD800 && c <= 0xDFFF) {
-      bool pair = c < 0xDC00 && i + 2 < count && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF;
+    uint8_t byte;
+    if (encoding == Encoding::Windows1252 && !ToWindows1252(c, byte)) return false;
+    if (encoding != Encoding::Utf16Le && c >= 0xD800 && c <= 0xDFFF) {
+      bool pair = c < 0xDC00 && i + 2 < count && UnitAt(data, i + 1) >= 0xDC00 && UnitAt(data, i + 1) <= 0xDFFF;
       if (!pair) return false;
       ++i;
     }
+  }
+  return true;
+}
+
+// The 8-bit form of REG_EXPAND_SZ and REG_MULTI_SZ data in a "REGEDIT4" file;
+// false when some byte pair is not a character of the code page.
+bool Narrow1252(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
+  if (data.size() % 2 != 0) return false;
+  out.resize(data.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (!ToWindows1252(UnitAt(data, i), out[i])) return false;
   }
   return true;
 }
@@ -442,7 +590,7 @@ void WriteValue(Writer& w, const Value& value, bool crlf) {
     AppendEscaped(line, value.name);
   }
   line += u'=';
-  if (value.type == kRegSz && FitsPlainString(value.data, w.Utf16())) {
+  if (value.type == kRegSz && FitsPlainString(value.data, w.encoding())) {
     std::u16string text(value.data.size() / 2 - 1, u'\0');
     std::memcpy(text.data(), value.data.data(), text.size() * 2);
     AppendEscaped(line, text);
@@ -452,6 +600,14 @@ void WriteValue(Writer& w, const Value& value, bool crlf) {
     line += u"dword:";
     AppendHex(line, number, 8);
   } else {
+    const std::vector<uint8_t>* bytes = &value.data;
+    std::vector<uint8_t> narrow;
+    if (w.encoding() == Encoding::Windows1252 && IsNarrowHexType(value.type)) {
+      // The editor widens these bytes on import; data that is not text of the
+      // code page has no form that it would import exactly.
+      if (!Narrow1252(value.data, narrow)) w.Inexact();
+      bytes = &narrow;
+    }
     if (value.type == kRegBinary) {
       line += u"hex:";
     } else {
@@ -460,9 +616,9 @@ void WriteValue(Writer& w, const Value& value, bool crlf) {
       line += u"):";
     }
     size_t column = line.size();
-    for (size_t i = 0; i < value.data.size(); ++i) {
-      AppendHex(line, value.data[i], 2);
-      if (i + 1 == value.data.size()) break;
+    for (size_t i = 0; i < bytes->size(); ++i) {
+      AppendHex(line, (*bytes)[i], 2);
+      if (i + 1 == bytes->size()) break;
       line += u',';
       column += 3;
       if (column >= kWrapColumn) {
@@ -475,67 +631,170 @@ void WriteValue(Writer& w, const Value& value, bool crlf) {
   w.Text(line);
 }
 
-void WriteKey(Writer& w, const Document& doc, const Key& key, std::u16string& path) {
-  bool head = key.explicitSection || !key.values.empty() || (key.parent != nullptr && key.children.empty());
-  if (head) {
-    w.EnsureNewline();
-    if (key.fromFile) {
-      w.Raw(key.head);
-    } else {
-      w.Text(u"[");
-      w.Text(path);
-      w.Text(u"]");
-      w.Newline();
-    }
-    for (const Value& value : key.values) {
-      w.EnsureNewline();
-      w.Raw(value.lead);
-      w.EnsureNewline();
-      if (!value.text.empty()) {
-        w.Raw(value.text);
-      } else {
-        WriteValue(w, value, doc.crlf);
-      }
-    }
-    if (key.fromFile) {
-      if (!key.tail.empty()) {
-        w.EnsureNewline();
-        w.Raw(key.tail);
-      }
-    } else {
-      // The blank line that ends a section written afresh; a last value kept
-      // from the file may lack its line break.
-      w.EnsureNewline();
-      w.Newline();
-    }
+// Whether the key is written with a [KEY] line: when the file or a call gave
+// it a section, when it has values, or when nothing below it would name it.
+bool HasHead(const Key& key) {
+  return key.explicitSection || !key.values.empty() || (key.parent != nullptr && key.children.empty());
+}
+
+std::u16string PathOf(const Document& doc, const Key& key) {
+  std::vector<const Key*> chain;
+  for (const Key* k = &key; k != nullptr; k = k->parent) chain.push_back(k);
+  std::u16string path;
+  for (size_t r = 0; r < kRootCount; ++r) {
+    if (doc.roots[r].get() == chain.back()) path = RootName(static_cast<Root>(r));
   }
-  for (const auto& child : key.children) {
-    size_t length = path.size();
+  for (size_t i = chain.size() - 1; i-- > 0;) {
     path += u'\\';
-    path += child->name;
-    WriteKey(w, doc, *child, path);
-    path.resize(length);
+    path += chain[i]->name;
   }
+  return path;
+}
+
+void WriteSection(Writer& w, const Document& doc, const Key& key) {
+  if (key.fromFile) {
+    w.EnsureNewline();
+    w.Raw(key.head);
+  } else {
+    w.EnsureBlankLine();
+    w.Text(u"[");
+    w.Text(PathOf(doc, key));
+    w.Text(u"]");
+    w.Newline();
+  }
+  for (const Value& value : key.values) {
+    w.EnsureNewline();
+    w.Raw(value.lead);
+    w.EnsureNewline();
+    if (!value.text.empty()) {
+      w.Raw(value.text);
+    } else {
+      WriteValue(w, value, doc.crlf);
+    }
+  }
+  if (key.fromFile) {
+    if (!key.tail.empty()) {
+      w.EnsureNewline();
+      w.Raw(key.tail);
+    }
+  } else {
+    // The blank line that ends a section written afresh; a last value kept
+    // from the file may lack its line break.
+    w.EnsureNewline();
+    w.Newline();
+  }
+}
+
+// The sections in the order they are written: the file's own in the order
+// read, each new one directly after the last section below its nearest
+// ancestor with a section (at the end when it has none). New sections are
+// placed in tree order, so that one made below another new one follows it.
+class SectionOrder {
+ public:
+  explicit SectionOrder(const Document& doc) {
+    std::vector<Root> roots = doc.rootOrder;
+    for (size_t r = 0; r < kRootCount; ++r) {
+      if (std::find(roots.begin(), roots.end(), static_cast<Root>(r)) == roots.end()) roots.push_back(static_cast<Root>(r));
+    }
+    for (Root root : roots) Collect(*doc.roots[root]);
+    std::stable_sort(read_.begin(), read_.end(), [](const Key* a, const Key* b) { return a->order < b->order; });
+    for (const Key* key : read_) sections_.push_back(key);
+    if (fresh_.empty()) return;
+    // The last section of each subtree, for the keys that have any: the pass
+    // runs in file order, so each key ends with its subtree's latest section.
+    for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+      for (const Key* k = *it; k != nullptr; k = k->parent) last_[k] = it;
+    }
+    for (const Key* key : fresh_) Place(key);
+  }
+
+  const std::list<const Key*>& sections() const { return sections_; }
+
+ private:
+  void Collect(const Key& key) {
+    if (HasHead(key)) (key.order != 0 ? read_ : fresh_).push_back(&key);
+    for (const auto& child : key.children) Collect(*child);
+  }
+
+  void Place(const Key* key) {
+    const Key* anchor = key->parent;
+    while (anchor != nullptr && !HasHead(*anchor)) anchor = anchor->parent;
+    if (anchor == nullptr) {
+      auto at = sections_.insert(sections_.end(), key);
+      for (const Key* k = key; k != nullptr; k = k->parent) last_[k] = at;
+      return;
+    }
+    auto after = last_.at(anchor);
+    auto at = sections_.insert(std::next(after), key);
+    last_[key] = at;
+    // Up to the anchor every subtree now ends with this section; above it,
+    // only those that ended where it was put.
+    bool belowAnchor = true;
+    for (const Key* k = key->parent; k != nullptr; k = k->parent) {
+      if (!belowAnchor) {
+        auto found = last_.find(k);
+        if (found == last_.end() || found->second != after) break;
+      }
+      last_[k] = at;
+      if (k == anchor) belowAnchor = false;
+    }
+  }
+
+  std::vector<const Key*> read_;
+  std::vector<const Key*> fresh_;
+  std::list<const Key*> sections_;
+  std::unordered_map<const Key*, std::list<const Key*>::iterator> last_;
+};
+
+// The offset of the first byte that is not part of well-formed UTF-8 (no
+// overlong forms, no surrogates, nothing past U+10FFFF), or npos.
+size_t FirstInvalidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    if (extra == 0) return i;
+    char32_t c = b & (0x3F >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+      if (i + k >= s.size()) return i;  // the file ends inside the character
+      auto next = static_cast<uint8_t>(s[i + k]);
+      if ((next & 0xC0) != 0x80) return i + k;
+      c = c << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
+    i += extra + 1;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
 
 bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error) {
+  auto source = std::make_shared<SourceBytes>(bytes.size());
+  if (!bytes.empty()) std::memcpy(source->data(), bytes.data(), bytes.size());
+  return Parse(std::shared_ptr<const SourceBytes>(std::move(source)), name, out, error);
+}
+
+bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error) {
   out = Document();
-  auto source = std::make_shared<std::string>(std::move(bytes));
-  out.source = source;
-  const std::string& s = *source;
+  out.source = std::move(bytes);
+  const std::string_view s(out.source->data(), out.source->size());
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFF && static_cast<uint8_t>(s[1]) == 0xFE) {
     out.encoding = Encoding::Utf16Le;
-    std::u16string units((s.size() - 2) / 2, u'\0');
-    std::memcpy(units.data(), s.data() + 2, units.size() * 2);
-    Parser<char16_t> parser(units.data(), units.size(), 2, name, out, error);
+    // The text starts one unit in, past the byte-order mark.
+    std::u16string_view units(out.source->units() + 1, (s.size() - 2) / 2);
     if (s.size() % 2 != 0) {
       size_t line = 1;
       for (char16_t c : units) line += c == u'\n';
       error = name + ":" + std::to_string(line) + ": expected UTF-16 text of whole characters (the file ends mid-character)";
       return false;
     }
+    Parser<char16_t> parser(units.data(), units.size(), 2, name, out, error);
     return parser.Run();
   }
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFE && static_cast<uint8_t>(s[1]) == 0xFF) {
@@ -544,30 +803,60 @@ bool Parse(std::string bytes, const std::string& name, Document& out, std::strin
   }
   uint32_t base = 0;
   out.encoding = Encoding::Utf8;
-  if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+  if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") {
     out.encoding = Encoding::Utf8Bom;
     base = 3;
+  } else if (s.substr(0, 8) == "REGEDIT4") {
+    // The editor writes this header's files in the ANSI code page.
+    out.encoding = Encoding::Windows1252;
+  }
+  if (out.encoding != Encoding::Windows1252) {
+    std::string_view text(s.data() + base, s.size() - base);
+    size_t bad = FirstInvalidUtf8(text);
+    if (bad != std::string_view::npos) {
+      size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(bad), '\n'));
+      char what[64];
+      std::snprintf(what, sizeof what, "UTF-8 text (byte 0x%02x does not belong here)", static_cast<uint8_t>(text[bad]));
+      error = name + ":" + std::to_string(line) + ": expected " + what;
+      return false;
+    }
   }
   Parser<char> parser(s.data() + base, s.size() - base, base, name, out, error);
   return parser.Run();
 }
 
-std::string Serialize(const Document& doc) {
-  std::string out;
-  out.reserve((doc.source ? doc.source->size() : 0) + 4096);
-  Writer w(doc, out);
+namespace {
+
+bool WriteDocument(Writer& w, std::string& out, const Document& doc) {
   if (doc.encoding == Encoding::Utf16Le) out += "\xFF\xFE";
   if (doc.encoding == Encoding::Utf8Bom) out += "\xEF\xBB\xBF";
   w.Raw(doc.preamble);
-  std::vector<Root> order = doc.rootOrder;
-  for (size_t r = 0; r < kRootCount; ++r) {
-    if (std::find(order.begin(), order.end(), static_cast<Root>(r)) == order.end()) order.push_back(static_cast<Root>(r));
+  SectionOrder order(doc);
+  for (const Key* key : order.sections()) {
+    WriteSection(w, doc, *key);
+    if (!w.Pass()) return false;
   }
-  for (Root root : order) {
-    std::u16string path(RootName(root));
-    WriteKey(w, doc, *doc.roots[root], path);
-  }
+  return w.Finish();
+}
+
+}  // namespace
+
+std::string Serialize(const Document& doc, bool* exact) {
+  std::string out;
+  out.reserve((doc.source ? doc.source->size() : 0) + 4096);
+  Writer w(doc, out);
+  WriteDocument(w, out, doc);
+  if (exact != nullptr) *exact = w.Exact();
   return out;
+}
+
+bool Serialize(const Document& doc, SerializeSink& sink, bool* exact) {
+  std::string out;
+  out.reserve(Writer::kPiece + 64 * 1024);
+  Writer w(doc, out, &sink);
+  bool ok = WriteDocument(w, out, doc);
+  if (exact != nullptr) *exact = w.Exact();
+  return ok;
 }
 
 }  // namespace host::registry

@@ -1,12 +1,16 @@
 #include "registry/registry_store.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -19,15 +23,18 @@ namespace host::registry {
 
 namespace {
 
-// What tells one version of the file from another: a writer replaces the file by
-// rename, so a new version is a new inode; size and time catch in-place edits.
+// A generation no lock file holds: the file was read without the lock, so the
+// next change reloads it first.
+constexpr uint64_t kUnknownGeneration = ~uint64_t{0};
+
+// What tells one version of the file from another besides the generation: an
+// editor outside may change the file without raising it.
 struct Identity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   struct timespec modified = {};
 
-  static Identity Of(const struct stat& st) { return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
   bool operator==(const Identity& other) const {
     return device == other.device && inode == other.inode && size == other.size &&
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
@@ -40,16 +47,23 @@ struct State {
   std::filesystem::path file;
   Document doc;
   Identity identity;
+  uint64_t generation = kUnknownGeneration;  // of the lock file, when the file was read under it
   // Open handles; a null key is a handle into a key deleted since.
   std::unordered_map<uintptr_t, Key*> handles;
   uintptr_t nextHandle = 0x1000;
   int failMutation = 0;
   int failBeforeRename = 0;
+  bool identityBySizeOnly = false;
 };
 
 State& S() {
   static State state;
   return state;
+}
+
+Identity IdentityOf(const State& s, const struct stat& st) {
+  if (s.identityBySizeOnly) return Identity{st.st_dev, 0, st.st_size, {}};
+  return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
 LONG ErrorFromErrno(int error) {
@@ -67,19 +81,36 @@ LONG ErrorFromErrno(int error) {
   }
 }
 
-// The exclusive lock that one change holds across processes. Each change opens
-// the lock file afresh: a descriptor shared with a forked child would share its
-// lock too.
+// The exclusive lock that one change holds across processes, and the
+// generation kept in the lock file: every change raises it, so a change made
+// by another process is seen even when the registry file looks the same
+// (a reused inode number, a timestamp of coarse grain). Each change opens the
+// lock file afresh: a descriptor shared with a forked child would share its
+// lock too. A link or anything but a regular file in its place is refused.
+// Reads take the lock shared, and only when the lock file is there already, so
+// that a registry on read-only media stays readable.
 class FileLock {
  public:
-  explicit FileLock(const std::filesystem::path& file) {
+  enum Mode { kExclusive, kExclusiveIfThere, kShared };
+
+  explicit FileLock(const std::filesystem::path& file, Mode mode = kExclusive) {
     std::string path = file.string() + ".lock";
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      error_ = ErrorFromErrno(errno);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      error_ = ERROR_ACCESS_DENIED;
       return;
     }
-    while (flock(fd_, LOCK_EX) != 0) {
+    int flags = mode == kExclusive ? O_RDWR | O_CREAT : mode == kExclusiveIfThere ? O_RDWR : O_RDONLY;
+    fd_ = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      error_ = errno == ELOOP ? ERROR_ACCESS_DENIED : errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+      return;
+    }
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error_ = ERROR_ACCESS_DENIED;
+      return;
+    }
+    while (flock(fd_, mode == kShared ? LOCK_SH : LOCK_EX) != 0) {
       if (errno != EINTR) {
         error_ = ERROR_LOCK_VIOLATION;
         return;
@@ -93,44 +124,151 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   LONG error() const { return error_; }
 
+  // The generation as decimal digits; an empty or foreign lock file is 0.
+  uint64_t Generation() const {
+    char text[kDigits + 1] = {};
+    ssize_t n = pread(fd_, text, kDigits, 0);
+    uint64_t value = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  }
+
+  // Written in place at a fixed width, so the file never needs truncating.
+  LONG SetGeneration(uint64_t value) {
+    char text[kDigits + 1];
+    for (int i = kDigits - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+    text[kDigits] = '\n';
+    ssize_t n = pwrite(fd_, text, sizeof text, 0);
+    if (n == static_cast<ssize_t>(sizeof text)) return ERROR_SUCCESS;
+    return ErrorFromErrno(n < 0 ? errno : ENOSPC);
+  }
+
  private:
+  static constexpr int kDigits = 20;
   int fd_ = -1;
   LONG error_ = ERROR_SUCCESS;
 };
 
-// Reads the whole file; `errorNumber` is errno on failure (EFBIG when absurdly large).
-bool ReadFile(const std::filesystem::path& file, std::string& bytes, Identity& identity, int& errorNumber) {
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+enum class ReadFailure { None, Missing, NotRegular, TooLarge, Io };
+
+// Reads the whole file. Anything but a regular file is refused without
+// waiting on it (a FIFO would block a plain open until a writer came).
+ReadFailure ReadFile(const State& s, const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes,
+                     Identity& identity, int& errorNumber) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     errorNumber = errno;
-    return false;
+    return errno == ENOENT ? ReadFailure::Missing : ReadFailure::Io;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
-    errorNumber = EFBIG;
-    close(fd);
-    return false;
+  ReadFailure failure = ReadFailure::None;
+  if (fstat(fd, &st) != 0) {
+    errorNumber = errno;
+    failure = ReadFailure::Io;
+  } else if (!S_ISREG(st.st_mode)) {
+    failure = ReadFailure::NotRegular;
+  } else if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    failure = ReadFailure::TooLarge;
   }
-  bytes.resize(static_cast<size_t>(st.st_size));
+  if (failure != ReadFailure::None) {
+    close(fd);
+    return failure;
+  }
+  bytes = std::make_shared<SourceBytes>(static_cast<size_t>(st.st_size));
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < bytes->size()) {
+    ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       errorNumber = n < 0 ? errno : EIO;
       close(fd);
-      return false;
+      return ReadFailure::Io;
     }
     done += static_cast<size_t>(n);
   }
   close(fd);
-  identity = Identity::Of(st);
-  return true;
+  identity = IdentityOf(s, st);
+  return ReadFailure::None;
 }
 
+// "<file>.tmp-" and twelve random letters or digits: a name nobody can have
+// planted a link under in advance.
+std::filesystem::path TemporaryName(const std::filesystem::path& file) {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[12];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // Without the kernel's source the name is still unique enough; the
+    // exclusive create below is what keeps it safe.
+    uint64_t seed = static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(time(nullptr)) ^
+                    reinterpret_cast<uintptr_t>(&file);
+    for (unsigned char& r : random) r = static_cast<unsigned char>((seed = seed * 6364136223846793005u + 1) >> 56);
+  }
+  std::string name = ".tmp-";
+  for (unsigned char r : random) name += kAlphabet[r % 36];
+  std::filesystem::path temp = file;
+  temp += name;
+  return temp;
+}
+
+bool IsTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate) {
+  std::string prefix = file.filename().string() + ".tmp-";
+  return candidate.filename().string().compare(0, prefix.size(), prefix) == 0;
+}
+
+// Writing past a file-size limit raises SIGXFSZ, whose default ends the
+// process. It is blocked in this thread for the write, so the write fails with
+// EFBIG instead, and a signal left pending by it is taken before unblocking.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~FileSizeSignalHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXFSZ);
+    struct timespec now = {0, 0};
+    if (!sigismember(&old_, SIGXFSZ)) {
+      while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Hands the serialized bytes straight to a file; `error` is the errno of a
+// failed write.
+struct FileSink final : SerializeSink {
+  explicit FileSink(int fd) : fd(fd) {}
+  bool Write(const char* data, size_t size) override {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = write(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : ENOSPC;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  int fd;
+  int error = 0;
+};
+
 // The file's mode and owner stay; the bytes are replaced by rename, so a reader
-// sees the old file or the new one, never a mix.
-LONG WriteThrough(State& s) {
+// sees the old file or the new one, never a mix. The generation is raised just
+// before the rename, under the lock the caller holds.
+LONG WriteThrough(State& s, FileLock& lock) {
   if (s.failMutation > 0 && --s.failMutation == 0) return ERROR_DISK_FULL;
   bool failBeforeRename = s.failBeforeRename > 0 && --s.failBeforeRename == 0;
 
@@ -140,23 +278,31 @@ LONG WriteThrough(State& s) {
   // without write bits is read-only as the device's user sees it.
   if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return ERROR_ACCESS_DENIED;
 
-  std::string bytes = Serialize(s.doc);
-  std::filesystem::path temp = s.file;
-  temp += ".tmp-" + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrorFromErrno(errno);
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    temp = TemporaryName(s.file);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return ErrorFromErrno(errno);
+  }
+  if (fd < 0) return ERROR_WRITE_FAULT;
   auto fail = [&](int error) {
     if (fd >= 0) close(fd);
     unlink(temp.c_str());
     return ErrorFromErrno(error);
   };
   if (exists) fchmod(fd, st.st_mode & 07777);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
-    done += static_cast<size_t>(n);
+  {
+    // Written as it is made: a file of many megabytes is never held whole.
+    FileSizeSignalHeld held;
+    FileSink sink(fd);
+    bool exact = true;
+    if (!Serialize(s.doc, sink, &exact)) return fail(sink.error);
+    if (!exact) {
+      close(fd);
+      unlink(temp.c_str());
+      return ERROR_NO_UNICODE_TRANSLATION;
+    }
   }
   struct stat written;
   if (fsync(fd) != 0) return fail(errno);
@@ -168,6 +314,15 @@ LONG WriteThrough(State& s) {
     unlink(temp.c_str());
     return ERROR_WRITE_FAULT;
   }
+  // Raised even if the rename then fails: another process only reloads.
+  uint64_t generation = lock.Generation() + 1;
+  {
+    FileSizeSignalHeld held;
+    if (LONG error = lock.SetGeneration(generation)) {
+      unlink(temp.c_str());
+      return error;
+    }
+  }
   if (rename(temp.c_str(), s.file.c_str()) != 0) return fail(errno);
   // The rename is done and cannot be taken back; a failing folder flush only
   // weakens durability, so it is not reported.
@@ -177,8 +332,51 @@ LONG WriteThrough(State& s) {
     fsync(dir);
     close(dir);
   }
-  s.identity = Identity::Of(written);
+  s.identity = IdentityOf(s, written);
+  s.generation = generation;
   return ERROR_SUCCESS;
+}
+
+// A change that leaves the document as it is (a value set to the type and
+// bytes it holds): when the file on disk is the one the document was read
+// from or last written as, under the lock the caller holds, the value is
+// stored already and rewriting the file would change nothing. The file and its
+// folder are still flushed, in case whoever wrote them last did not, and the
+// call fails as a write would on a read-only file and under the test hooks.
+// Otherwise the file is written as for any change.
+LONG WriteUnchanged(State& s, FileLock& lock) {
+  if (s.failMutation > 0 || s.failBeforeRename > 0) return WriteThrough(s, lock);
+  int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return WriteThrough(s, lock);
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(s, st) == s.identity &&
+              lock.Generation() == s.generation;
+  if (!same || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    close(fd);
+    return WriteThrough(s, lock);
+  }
+  int flushed = fsync(fd);
+  close(fd);
+  if (flushed != 0) return WriteThrough(s, lock);
+  std::filesystem::path folder = s.file.parent_path();
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Temporary files of writes that never finished: every write holds the lock,
+// so one found while holding it is stale. Only regular files are removed.
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path folder = file.parent_path();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsTemporaryOf(file, it->path())) continue;
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(it->path().c_str());
+  }
 }
 
 Root RootOf(const Document& doc, const Key* key) {
@@ -202,27 +400,43 @@ void RemapHandles(State& s, Document& next) {
   }
 }
 
-// Loads the file again when another process replaced it. With `strict`, a file
-// that cannot be loaded fails the call; otherwise the last good contents stay.
-LONG Refresh(State& s, bool strict) {
+// Loads the file again when another process changed it: when the lock
+// file's generation or the file's identity differs from what was last read.
+// `lock` is held by the caller; without one (no lock file yet) only the
+// identity tells. With `strict`, a file that cannot be loaded fails the call;
+// otherwise the last good contents stay.
+LONG Refresh(State& s, bool strict, const FileLock* lock) {
+  uint64_t generation = lock != nullptr ? lock->Generation() : kUnknownGeneration;
   struct stat st;
-  if (stat(s.file.c_str(), &st) != 0 || Identity::Of(st) == s.identity) return ERROR_SUCCESS;
-  std::string bytes;
+  if (stat(s.file.c_str(), &st) != 0) return ERROR_SUCCESS;  // gone: the next write makes it again
+  bool sameGeneration = lock != nullptr && generation == s.generation;
+  if (IdentityOf(s, st) == s.identity && (lock == nullptr || sameGeneration)) return ERROR_SUCCESS;
+  std::shared_ptr<SourceBytes> bytes;
   Identity identity;
   int errorNumber = 0;
   Document next;
   std::string error;
-  if (!ReadFile(s.file, bytes, identity, errorNumber)) return strict ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+  if (ReadFile(s, s.file, bytes, identity, errorNumber) != ReadFailure::None) {
+    return strict ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+  }
   if (!Parse(std::move(bytes), s.file.string(), next, error)) return strict ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
   RemapHandles(s, next);
   s.doc = std::move(next);
   s.identity = identity;
+  s.generation = generation;
   return ERROR_SUCCESS;
+}
+
+// Before a read: the shared lock, when there is a lock file to take it on.
+void RefreshForRead(State& s) {
+  if (!s.mounted) return;
+  FileLock lock(s.file, FileLock::kShared);
+  Refresh(s, false, lock.error() == ERROR_SUCCESS ? &lock : nullptr);
 }
 
 bool IsPredefined(HKEY key) {
   auto value = reinterpret_cast<uintptr_t>(key);
-  return value >= 0x80000000u && value < 0x80000000u + kRootCount;
+  return value >= 0x80000000u && value < 0x80000000u + kDeviceRootCount;
 }
 
 // The key behind a handle, after any reload.
@@ -275,7 +489,7 @@ struct Mutation {
     if (!s.mounted) return;  // Resolve reports it
     lock.emplace(s.file);
     error = lock->error();
-    if (error == ERROR_SUCCESS) error = Refresh(s, true);
+    if (error == ERROR_SUCCESS) error = Refresh(s, true, &*lock);
   }
   std::lock_guard<std::mutex> guard;
   std::optional<FileLock> lock;
@@ -289,28 +503,43 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   State& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
   std::filesystem::path path = std::filesystem::absolute(file);
-  std::string bytes;
+  // Read under the lock, so that the generation belongs to what was read. A
+  // failed mount leaves the folder as it was, so the lock file is made only
+  // once the registry is known good; without one the first change reloads. A
+  // folder where no lock can be taken (read-only media) still mounts.
+  auto lock = std::make_unique<FileLock>(path, FileLock::kExclusiveIfThere);
+  bool locked = lock->error() == ERROR_SUCCESS;
+  std::shared_ptr<SourceBytes> bytes;
   Identity identity;
   int errorNumber = 0;
-  if (!ReadFile(path, bytes, identity, errorNumber)) {
-    if (errorNumber != ENOENT) {
-      error = path.string() + ":0: expected a readable registry file (" +
-              (errorNumber == EFBIG ? std::string("larger than 512 MiB") : std::strerror(errorNumber)) + ")";
+  switch (ReadFile(s, path, bytes, identity, errorNumber)) {
+    case ReadFailure::None:
+      break;
+    case ReadFailure::NotRegular:
+      error = path.string() + ":0: expected a regular file (this is a FIFO, a device or a folder)";
       return false;
-    }
-    if (!createIfMissing) {
-      error = path.string() + ":0: expected an existing registry file (there is none)";
+    case ReadFailure::TooLarge:
+      error = path.string() + ":0: expected a registry file of at most 512 MiB";
       return false;
-    }
-    FileLock lock(path);
-    s.file = path;
-    if (!ReadFile(path, bytes, identity, errorNumber)) {
+    case ReadFailure::Io:
+      error = path.string() + ":0: expected a readable registry file (" + std::strerror(errorNumber) + ")";
+      return false;
+    case ReadFailure::Missing: {
+      if (!createIfMissing) {
+        error = path.string() + ":0: expected an existing registry file (there is none)";
+        return false;
+      }
+      s.file = path;
       s.doc = Document::Empty();
-      LONG result = lock.error() != ERROR_SUCCESS ? lock.error() : WriteThrough(s);
+      lock = std::make_unique<FileLock>(path);
+      locked = lock->error() == ERROR_SUCCESS;
+      s.generation = locked ? lock->Generation() : kUnknownGeneration;
+      LONG result = locked ? WriteThrough(s, *lock) : lock->error();
       if (result != ERROR_SUCCESS) {
         error = path.string() + ":0: expected a writable folder for a new registry file (error " +
                 std::to_string(result) + ")";
         s.doc = Document();
+        s.file.clear();
         return false;
       }
       s.mounted = true;
@@ -319,6 +548,9 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   }
   Document doc;
   if (!Parse(std::move(bytes), path.string(), doc, error)) return false;
+  s.generation = locked ? lock->Generation() : kUnknownGeneration;
+  if (!locked) lock = std::make_unique<FileLock>(path);
+  if (lock->error() == ERROR_SUCCESS) RemoveStaleTemporaries(path);
   s.file = path;
   s.doc = std::move(doc);
   s.identity = identity;
@@ -332,6 +564,7 @@ void Unmount() {
   s.handles.clear();
   s.doc = Document();
   s.identity = Identity();
+  s.generation = kUnknownGeneration;
   s.file.clear();
   s.mounted = false;
 }
@@ -354,6 +587,13 @@ void FailBeforeRename(int n) {
   s.failBeforeRename = n;
 }
 
+void IdentityBySizeOnly(bool on) {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.identityBySizeOnly = on;
+  s.identity = Identity();  // seen afresh under the new rule at the next look
+}
+
 namespace detail {
 
 std::vector<HKEY>& FlushLog() {
@@ -364,7 +604,7 @@ std::vector<HKEY>& FlushLog() {
 LONG OpenKey(HKEY parent, const KeyPath& path, HKEY* result) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  if (s.mounted) Refresh(s, false);
+  RefreshForRead(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, parent, key)) return error;
   size_t found = 0;
@@ -379,7 +619,7 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
   {
     // Opening what exists already changes nothing and needs no file lock.
     std::lock_guard<std::mutex> guard(s.mutex);
-    if (s.mounted) Refresh(s, false);
+    RefreshForRead(s);
     Key* key = nullptr;
     if (LONG error = Resolve(s, parent, key)) return error;
     if (Depth(key) + path.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
@@ -407,7 +647,7 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
     key = key->AddChild(path[i]);
     key->explicitSection = true;
   }
-  if (LONG error = WriteThrough(s)) {
+  if (LONG error = WriteThrough(s, *m.lock)) {
     top->RemoveChild(top->children.size() - 1);
     return error;
   }
@@ -419,7 +659,7 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
 LONG QueryValue(HKEY handle, std::u16string_view name, DWORD* type, BYTE* data, DWORD* size) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  if (s.mounted) Refresh(s, false);
+  RefreshForRead(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   const Value* value = key->FindValue(name);
@@ -448,7 +688,7 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
     Value& added = key->AddValue(name);
     added.type = type;
     added.data = std::move(bytes);
-    if (LONG error = WriteThrough(s)) {
+    if (LONG error = WriteThrough(s, *m.lock)) {
       key->RemoveValue(at);
       return error;
     }
@@ -456,12 +696,13 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   }
   // The name keeps the spelling it was created with, and its place.
   Value& value = key->values[at];
+  if (value.type == type && value.data == bytes) return WriteUnchanged(s, *m.lock);
   uint32_t oldType = value.type;
   Span oldText = value.text;
   value.data.swap(bytes);
   value.type = type;
   value.text = Span();
-  if (LONG error = WriteThrough(s)) {
+  if (LONG error = WriteThrough(s, *m.lock)) {
     value.data.swap(bytes);
     value.type = oldType;
     value.text = oldText;
@@ -483,7 +724,7 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   Key* above = key->parent;
   size_t at = above->ChildIndex(key);
   std::unique_ptr<Key> removed = above->RemoveChild(at);
-  if (LONG error = WriteThrough(s)) {
+  if (LONG error = WriteThrough(s, *m.lock)) {
     above->InsertChild(at, std::move(removed));
     return error;
   }
@@ -502,7 +743,7 @@ LONG DeleteValue(HKEY handle, std::u16string_view name) {
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) return ERROR_FILE_NOT_FOUND;
   Value removed = key->RemoveValue(at);
-  if (LONG error = WriteThrough(s)) {
+  if (LONG error = WriteThrough(s, *m.lock)) {
     key->InsertValue(at, std::move(removed));
     return error;
   }
@@ -526,7 +767,7 @@ LONG CopyName(const std::u16string& from, WCHAR* name, DWORD* chars) {
 LONG EnumKey(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  if (s.mounted) Refresh(s, false);
+  RefreshForRead(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   if (index >= key->children.size()) return ERROR_NO_MORE_ITEMS;
@@ -536,7 +777,7 @@ LONG EnumKey(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars) {
 LONG EnumValue(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars, DWORD* type, BYTE* data, DWORD* size) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  if (s.mounted) Refresh(s, false);
+  RefreshForRead(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;

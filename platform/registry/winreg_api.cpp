@@ -1,7 +1,10 @@
 // The device's registry functions: argument checks first, then the store.
 
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
+#include "registry/host_registry.h"
 #include "registry/reg_document.h"
 #include "registry/registry_store.h"
 #include "winreg.h"
@@ -38,6 +41,25 @@ LONG SplitPath(LPCWSTR subKey, KeyPath& path) {
   }
 }
 
+// The handles given out and not closed, for OpenKeyCount.
+struct OpenKeys {
+  std::mutex mutex;
+  std::unordered_set<HKEY> handles;
+};
+
+OpenKeys& Open() {
+  static OpenKeys* keys = new OpenKeys;  // never destroyed: closes may come at exit
+  return *keys;
+}
+
+LONG Given(LONG result, const HKEY* handle) {
+  if (result == ERROR_SUCCESS) {
+    std::lock_guard<std::mutex> guard(Open().mutex);
+    Open().handles.insert(*handle);
+  }
+  return result;
+}
+
 LONG CheckValueName(std::u16string_view name) {
   if (name.size() > host::registry::kMaxValueNameLength || BreaksLine(name)) return ERROR_INVALID_PARAMETER;
   return ERROR_SUCCESS;
@@ -50,7 +72,7 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesir
   KeyPath path;
   if (LONG error = SplitPath(lpSubKey, path)) return error;
   // samDesired is ignored: the device opens every key for reading and writing.
-  return host::registry::detail::OpenKey(hKey, path, phkResult);
+  return Given(host::registry::detail::OpenKey(hKey, path, phkResult), phkResult);
 }
 
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
@@ -61,7 +83,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass
   }
   KeyPath path;
   if (LONG error = SplitPath(lpSubKey, path)) return error;
-  return host::registry::detail::CreateKey(hKey, path, phkResult, lpdwDisposition);
+  return Given(host::registry::detail::CreateKey(hKey, path, phkResult, lpdwDisposition), phkResult);
 }
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
@@ -111,6 +133,18 @@ LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVa
   return host::registry::detail::EnumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
 }
 
-LONG RegCloseKey(HKEY hKey) { return host::registry::detail::CloseKey(hKey); }
+LONG RegCloseKey(HKEY hKey) {
+  LONG result = host::registry::detail::CloseKey(hKey);
+  if (result == ERROR_SUCCESS) {
+    std::lock_guard<std::mutex> guard(Open().mutex);
+    Open().handles.erase(hKey);
+  }
+  return result;
+}
+
+size_t host::registry::OpenKeyCount() {
+  std::lock_guard<std::mutex> guard(Open().mutex);
+  return Open().handles.size();
+}
 
 LONG RegFlushKey(HKEY hKey) { return host::registry::detail::FlushKey(hKey); }

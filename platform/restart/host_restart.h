@@ -18,6 +18,10 @@ namespace restart {
 // Runs `program` until it returns or the device restarts; true on a restart.
 bool RunUntilRestart(const std::function<void()>& program);
 
+// The device's soft-reset button: the device restarts from wherever it is,
+// as on a successful IOCTL_HAL_REBOOT (this throws DeviceRestart).
+[[noreturn]] void PressResetButton();
+
 // Restarts since the process began (tests compare before and after).
 unsigned RestartCount();
 

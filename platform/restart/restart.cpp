@@ -24,6 +24,12 @@ bool RunUntilRestart(const std::function<void()>& program) {
   return false;
 }
 
+[[noreturn]] void PressResetButton() {
+  restarts.fetch_add(1);
+  if (FrontEnd* frontEnd = CurrentFrontEnd()) frontEnd->DeviceRestarted();
+  throw DeviceRestart();
+}
+
 unsigned RestartCount() { return restarts.load(); }
 
 void SetRestartFails(bool fails) { restartFails.store(fails); }
@@ -46,7 +52,5 @@ BOOL KernelIoControl(DWORD ioControlCode, LPVOID inBuf, DWORD inBufSize, LPVOID 
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  restarts.fetch_add(1);
-  if (host::FrontEnd* frontEnd = host::CurrentFrontEnd()) frontEnd->DeviceRestarted();
-  throw host::DeviceRestart();
+  host::restart::PressResetButton();
 }

@@ -107,4 +107,12 @@ struct OpenSoftkey {
 };
 std::optional<OpenSoftkey> SoftkeyMenuOpen();
 
+// A bar of plain keys (label and command of each, left first) built in code,
+// as the device's own shell windows build theirs. Placed like any menu bar;
+// a key sends WM_COMMAND with its command to `owner`. The bar window, or null
+// for a bad owner.
+HWND CreateMenuBar(HWND owner, const std::vector<MenuBarSoftkey>& keys);
+// Gives key `index` of `bar` a new label; false for an unknown bar or key.
+bool SetSoftkeyLabel(HWND bar, int index, const std::u16string& label);
+
 }  // namespace host::shell

@@ -4,6 +4,7 @@
 #include "resources/host_resources.h"
 #include "shell/host_shell.h"
 #include "shell/shell_internal.h"
+#include "frontend/frontend.h"
 #include "windows/host_windows.h"
 
 #include <algorithm>
@@ -239,6 +240,35 @@ bool PressSoftkey(HWND window, int index) {
 }
 
 std::optional<OpenSoftkey> SoftkeyMenuOpen() { return openSoftkey; }
+
+HWND CreateMenuBar(HWND owner, const std::vector<MenuBarSoftkey>& keys) {
+  if (!IsWindow(owner) || !RegisterBarClass()) return nullptr;
+  Bar bar;
+  bar.owner = owner;
+  for (const MenuBarSoftkey& key : keys)
+    bar.keys.push_back(Key{key.label, key.command, static_cast<BYTE>(key.enabled ? TBSTATE_ENABLED : 0), 0, -1});
+  HWND window = CreateWindowExW(0, kBarClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
+  if (!window) return nullptr;
+  bar.window = window;
+  host::windows::SetMenuBar(owner, window);
+  State& state = Bars();
+  std::lock_guard lock(state.mutex);
+  state.bars.push_back(std::move(bar));
+  return window;
+}
+
+bool SetSoftkeyLabel(HWND window, int index, const std::u16string& label) {
+  internal::ForgetDeadMenuBars();
+  {
+    State& state = Bars();
+    std::lock_guard lock(state.mutex);
+    auto bar = std::find_if(state.bars.begin(), state.bars.end(), [&](const Bar& b) { return b.window == window; });
+    if (bar == state.bars.end() || index < 0 || index >= static_cast<int>(bar->keys.size())) return false;
+    bar->keys[static_cast<size_t>(index)].label = label;
+  }
+  if (host::FrontEnd* frontEnd = host::CurrentFrontEnd()) frontEnd->WindowChanged(window, host::WindowChange::Text);
+  return true;
+}
 
 }  // namespace host::shell
 

@@ -25,6 +25,7 @@ std::optional<std::string> EncodeShortcut(std::u16string_view target);
 // Reads the shortcut at a device path as the shell does: the N characters after
 // '#'. Returns 0 and sets `target`, or a Win32 error: the image's error for a
 // missing file or a path outside the image, ERROR_ACCESS_DENIED for a folder,
+// a FIFO or anything else that is not a regular file,
 // ERROR_READ_FAULT, or ERROR_BAD_FORMAT when the text is not "N#" followed by
 // at least N characters. `target` is untouched on failure.
 DWORD ReadShortcut(std::u16string_view devicePath, std::u16string& target);

@@ -2,13 +2,12 @@
 #include <shellapi_ce.h>
 
 #include "base/utf.h"
+#include "image/host_files.h"
 #include "image/host_image.h"
 #include "shortcut/host_shortcut.h"
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
@@ -84,8 +83,8 @@ void SyncFolder(const fs::path& folder) {
 // ever sees half a shortcut and an existing file is never replaced.
 DWORD CreateShortcutFile(const fs::path& file, const std::string& bytes) {
   fs::path folder = file.parent_path();
-  std::string temp = (folder / ".shortcut-XXXXXX").string();
-  int fd = ::mkstemp(temp.data());
+  fs::path temp;
+  int fd = host::image::CreateNewFile(folder, ".shortcut-", temp, 0644);
   if (fd < 0) return ErrnoToWin32(errno);
   bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int writeError = errno;
@@ -124,12 +123,23 @@ std::optional<std::string> EncodeShortcut(std::u16string_view target) {
 DWORD ReadShortcut(std::u16string_view devicePath, std::u16string& target) {
   fs::path file;
   if (DWORD error = host::image::ToHostPath(devicePath, true, file)) return error;
-  std::error_code statError;
-  if (fs::is_directory(file, statError)) return ERROR_ACCESS_DENIED;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return ERROR_READ_FAULT;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return ERROR_READ_FAULT;
+  if (!host::image::FollowInsideLink(file, file)) return ERROR_FILE_NOT_FOUND;
+  // Only a regular file: a folder or a FIFO is refused at once, never waited on.
+  const int fd = host::image::OpenRegularFile(file, O_RDONLY);
+  if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return ERROR_READ_FAULT;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
 
   size_t hash = 0;
   size_t count = 0;

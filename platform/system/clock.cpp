@@ -21,6 +21,7 @@ struct State {
   uint64_t realOffset = 0;          // reading when real time last resumed
   Steady::time_point realResumed = realStart;
   size_t sleepers = 0;
+  uint64_t generation = 0;          // raised by RetireSleepers
 
   uint64_t NowLocked() const {
     if (manual) return manualNow;
@@ -99,6 +100,13 @@ void Shutdown() {
   s.changed.notify_all();
 }
 
+void RetireSleepers() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  ++s.generation;
+  s.changed.notify_all();
+}
+
 }  // namespace host::clock
 
 // Sleep(0) gives up the rest of the time slice; INFINITE never returns.
@@ -109,9 +117,15 @@ void Sleep(DWORD milliseconds) {
   ++s.sleepers;
   s.changed.notify_all();
   const uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : s.NowLocked() + milliseconds;
+  const uint64_t generation = s.generation;
   for (;;) {
-    if (s.shutDown) {
-      // The process is ending: this thread stays here for good.
+    if (s.shutDown || s.generation != generation) {
+      // Its process is gone: this thread stays here for good, and a retired
+      // one no longer counts as asleep.
+      if (s.generation != generation) {
+        --s.sleepers;
+        s.changed.notify_all();
+      }
       s.changed.wait(lock, [] { return false; });
     }
     if (milliseconds != INFINITE && s.NowLocked() >= deadline) break;

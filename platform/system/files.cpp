@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/utf.h"
+#include "image/host_files.h"
 #include "image/host_image.h"
 #include "system/system_internal.h"
 
@@ -51,6 +52,22 @@ void SyncFolder(const fs::path& folder) {
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
+  }
+}
+
+bool CopyBytes(int in, int out) {
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += w;
+    }
   }
 }
 
@@ -123,25 +140,34 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists) {
   fs::path from, to;
   if (!Resolve(existingFileName, true, from) || !Resolve(newFileName, false, to)) return FALSE;
-  std::error_code ec;
-  if (fs::is_directory(from, ec)) return Fail(ERROR_ACCESS_DENIED);
+  if (!host::image::FollowInsideLink(from, from)) return Fail(ERROR_ACCESS_DENIED);
   struct stat st;
+  // Any entry of that name exists, a dangling link included.
+  if (failIfExists && ::lstat(to.c_str(), &st) == 0) return Fail(ERROR_FILE_EXISTS);
   if (::stat(to.c_str(), &st) == 0) {
-    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(st.st_mode) || ReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+    std::error_code ec;
     if (fs::equivalent(from, to, ec)) return Fail(ERROR_SHARING_VIOLATION);
   }
-  // Into a temporary file beside the target, then renamed over it, so that a
-  // failed copy leaves the target as it was.
-  const fs::path temporary = fs::path(to).concat(".copy~");
-  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    return Fail(ErrnoToWin32(ec.value()));
-  }
-  if (::rename(temporary.c_str(), to.c_str()) != 0) {
+  const int in = host::image::OpenRegularFile(from, O_RDONLY);
+  if (in < 0) return Fail(ErrnoToWin32(errno == ELOOP ? EACCES : errno));
+  // Into a new temporary file beside the target, then renamed over it, so that
+  // a failed copy leaves the target as it was.
+  fs::path temporary;
+  const int out = host::image::CreateNewFile(to.parent_path(), ".copy~", temporary);
+  if (out < 0) {
     const int error = errno;
-    fs::remove(temporary, ec);
+    ::close(in);
+    return Fail(ErrnoToWin32(error));
+  }
+  const bool copied = CopyBytes(in, out) && ::fstat(in, &st) == 0 && ::fchmod(out, st.st_mode & 07777) == 0 &&
+                      ::fsync(out) == 0;
+  int error = copied ? 0 : (errno != 0 ? errno : EIO);
+  ::close(in);
+  if (::close(out) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
     return Fail(ErrnoToWin32(error));
   }
   SyncFolder(to.parent_path());
@@ -172,10 +198,17 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   if (!Resolve(fileName, false, host)) return INVALID_HANDLE_VALUE;
   const bool read = desiredAccess & GENERIC_READ;
   const bool write = desiredAccess & GENERIC_WRITE;
-  int flags = O_CLOEXEC;
-  flags |= read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
+  int flags = read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
+  // A link inside the image opens the file at its end; nothing is ever made
+  // through a link, nor opened through one.
   struct stat st;
-  const bool exists = ::stat(host.c_str(), &st) == 0;
+  bool exists = ::lstat(host.c_str(), &st) == 0;
+  const bool link = exists && S_ISLNK(st.st_mode);
+  if (link) {
+    exists = host::image::FollowInsideLink(host, host) && ::lstat(host.c_str(), &st) == 0;
+    if (!exists && creationDisposition != OPEN_EXISTING && creationDisposition != TRUNCATE_EXISTING)
+      return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+  }
   switch (creationDisposition) {
     case CREATE_NEW:
       if (exists) return SetLastError(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE;
@@ -194,18 +227,24 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     default:
       return SetLastError(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
   }
-  if (exists && S_ISDIR(st.st_mode)) return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+  // A folder, a FIFO or a device is no file to open.
+  if (exists && !S_ISREG(st.st_mode)) return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
   // Read-only by mode, so that it holds for root too.
   if (exists && ReadOnly(st) && (write || (flags & O_TRUNC)))
     return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
   const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   auto file = std::make_shared<File>();
-  file->fd = ::open(host.c_str(), flags, mode);
-  if (file->fd < 0) return SetLastError(ErrnoToWin32(errno)), INVALID_HANDLE_VALUE;
+  bool created = false;
+  file->fd = host::image::OpenRegularFile(host, flags, mode, &created);
+  if (file->fd < 0) {
+    const int error = errno;
+    if (error == EEXIST) return SetLastError(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE;
+    return SetLastError(ErrnoToWin32(error == ELOOP ? EACCES : error)), INVALID_HANDLE_VALUE;
+  }
   file->canRead = read;
   file->canWrite = write;
   // Opening what was there already reports it, on success too.
-  SetLastError(exists && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
+  SetLastError(!created && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : 0);
   return AddHandle(file);

@@ -33,4 +33,8 @@ bool WaitForSleepers(size_t count, std::chrono::milliseconds timeout);
 // so that a worker thread makes no late call into a half-destroyed program.
 void Shutdown();
 
+// A program ended (or the device restarted): every thread sleeping now stays
+// asleep for good, as its process is gone; later sleepers wake as usual.
+void RetireSleepers();
+
 }  // namespace host::clock

@@ -88,6 +88,22 @@ bool DialogKey(HWND dialog, const MSG& msg) {
       if (next) DialogFocus(next);
       return true;
     }
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+      // The direction pad moves within the focused control's group.
+      if (code & DLGC_WANTARROWS) return false;
+      HWND focus = GetFocus();
+      HWND next = focus ? GetNextDlgGroupItem(dialog, focus, msg.wParam == VK_LEFT || msg.wParam == VK_UP) : nullptr;
+      if (!next || next == focus) return true;
+      DialogFocus(next);
+      // An automatic radio button that gets the focus so is checked.
+      if ((SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) &&
+          (GetWindowLongW(next, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+        SendMessageW(next, BM_CLICK, 0, 0);
+      return true;
+    }
     case VK_ESCAPE: {
       HWND cancel = nullptr;
       {
@@ -225,6 +241,32 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
   for (size_t i = 0; i < n; ++i) {
     HWND c = children[(first + i) % n];
     if (TakesTab(c)) return c;
+  }
+  return hCtl;
+}
+
+HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
+  std::vector<HWND> group;
+  {
+    Lock lock = Locked();
+    Window* w = Find(hDlg);
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+    const auto& children = w->children;
+    auto at = std::find(children.begin(), children.end(), hCtl);
+    if (at == children.end()) return Fail(ERROR_INVALID_PARAMETER), nullptr;
+    // A group runs from a control with WS_GROUP up to the next one.
+    auto first = at;
+    while (first != children.begin() && !(Find(*first)->style & WS_GROUP)) --first;
+    auto last = at + 1;
+    while (last != children.end() && !(Find(*last)->style & WS_GROUP)) ++last;
+    group.assign(first, last);
+  }
+  if (bPrevious) std::reverse(group.begin(), group.end());
+  size_t start = static_cast<size_t>(std::find(group.begin(), group.end(), hCtl) - group.begin());
+  for (size_t i = 1; i < group.size(); ++i) {
+    HWND c = group[(start + i) % group.size()];
+    // Labels and frames take no focus.
+    if (IsWindowVisible(c) && IsWindowEnabled(c) && !(SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) return c;
   }
   return hCtl;
 }

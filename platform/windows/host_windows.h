@@ -108,9 +108,21 @@ struct WindowInfo {
   bool menuBar = false;
   // Class state.
   bool readOnly = false;                // edits
-  int selStart = 0, selEnd = 0;         // edits
+  int selStart = 0, selEnd = 0;         // edits: the anchor and the caret
+  int scrollX = 0;                      // edits: pixels the text is scrolled to the left
   std::vector<std::u16string> items;    // comboboxes
   int selection = -1;                   // comboboxes, CB_ERR for none
+  // Comboboxes: the closed field, and the list while it is dropped (screen
+  // pixels): its items from topIndex on, each itemHeight high, the one
+  // marked, and the scroll bar with its thumb (empty when all items fit).
+  RECT fieldRect{};
+  bool dropped = false;
+  RECT listRect{};
+  int topIndex = 0;
+  int itemHeight = 0;
+  int visibleItems = 0;
+  int highlight = -1;
+  RECT scrollBar{}, upArrow{}, downArrow{}, thumb{};
   int check = 0;                        // buttons: BST_*
   HICON bigIcon = nullptr, smallIcon = nullptr;
 };
@@ -131,6 +143,14 @@ struct MenuItemInfo {
 std::vector<MenuItemInfo> MenuItems(HMENU menu);
 
 // ---- The user's input, as the real controls would deliver it ----
+
+// Modifier keys held with a key or a tap.
+struct KeyModifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+
 // Each call works synchronously on the user-interface thread and returns
 // false when the input cannot be delivered (no such window, hidden or
 // disabled, a control that takes no such input).
@@ -142,16 +162,39 @@ bool Click(HWND window);
 // character at a time (WM_CHAR). A read-only edit refuses the characters
 // (and beeps), and returns false; so does a drop-down list.
 bool TypeText(HWND window, const std::u16string& text);
-// A key press to the focused window, through the dialog manager of its
-// dialog: Tab and Shift+Tab move the focus, Enter sends IDOK (or the
-// focused push button's id), Escape IDCANCEL; other keys reach the control.
+// A key press and release to the focused window, run through the dialog
+// manager of its dialog at once: Tab and Shift+Tab move the focus, Enter
+// sends IDOK (or the focused push button's id), Escape IDCANCEL; other keys
+// reach the control (WM_KEYDOWN, its WM_CHAR, WM_KEYUP).
 bool PressKey(UINT vk, bool shift = false);
+bool PressKey(UINT vk, KeyModifiers modifiers);
 // The user picks item `index` of a combobox's list: the selection changes
 // and the parent gets WM_COMMAND CBN_SELCHANGE.
 bool SelectComboItem(HWND combo, int index);
 // The title bar's OK button: WM_COMMAND IDOK to the active window. False when
 // it has no such button.
 bool PressCaptionOk();
+
+// ---- The host's keyboard and stylus ----
+// What a front end feeds in as the device's own input. The messages are
+// posted; the loop that gets them runs them through the dialog manager and
+// TranslateMessage (which makes WM_CHAR), as on the device.
+
+// A key pressed (down) or released: GetKeyState then reads the modifiers and
+// the key, and WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP with Alt)
+// goes to the focused window, else the active one. A character of the
+// host's layout that no key gives comes as VK_PACKET with the character in
+// the high word. False when no window takes keys.
+bool PostKey(UINT vk, bool down, KeyModifiers modifiers);
+// The stylus at `point` (screen pixels): WM_LBUTTONDOWN, WM_MOUSEMOVE,
+// WM_LBUTTONUP or WM_LBUTTONDBLCLK to the window that holds the capture, else
+// to the uppermost shown and enabled window under the point, in its client
+// coordinates. False when it reaches no window.
+bool PostMouse(UINT message, POINT point, KeyModifiers modifiers = {});
+// The combobox whose list is dropped, or null.
+HWND DroppedComboBox();
+// Pixels between an edit's client edge and its text, on either side.
+int EditTextMargin();
 
 // ---- Dialogs from parsed templates ----
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 using namespace host::windows;
 using namespace host::windows::internal;
@@ -29,12 +30,12 @@ bool Matches(const MSG& m, HWND hwnd, UINT low, UINT high) {
   return m.hwnd == hwnd || IsChild(hwnd, m.hwnd);
 }
 
-bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::optional<KeyState> keys = std::nullopt) {
   {
     Lock lock = Locked();
     if (hwnd && !Find(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     MSG m{hwnd, message, wParam, lParam, static_cast<DWORD>(Now()), {0, 0}};
-    S().posted.push_back(m);
+    S().posted.push_back(Posted(m, keys));
   }
   Wake();
   return true;
@@ -43,6 +44,29 @@ bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 namespace host::windows::internal {
+
+bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyState& keys) {
+  return Post(window, message, wParam, lParam, keys);
+}
+
+bool PostStylus(UINT message, WPARAM wParam, POINT screen, const KeyState& keys) {
+  {
+    Lock lock = Locked();
+    MSG m{nullptr, message, wParam, 0, static_cast<DWORD>(Now()), screen};
+    S().posted.push_back(Posted(m, keys, screen));
+  }
+  Wake();
+  return true;
+}
+
+bool Took(const Posted& posted, MSG& taken) {
+  if (posted.keys) S().keyDown = *posted.keys;
+  if (!posted.stylus) return true;
+  POINT client{};
+  taken.hwnd = StylusTarget(*posted.stylus, client);
+  taken.lParam = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+  return taken.hwnd != nullptr;
+}
 
 uint64_t Now() {
   std::function<uint64_t()> clock;
@@ -123,10 +147,14 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
   State& s = S();
   auto it = std::find_if(s.posted.begin(), s.posted.end(),
                          [&](const MSG& m) { return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax); });
-  if (it != s.posted.end()) {
+  while (it != s.posted.end()) {
     *lpMsg = *it;
-    if (wRemoveMsg & PM_REMOVE) s.posted.erase(it);
-    return TRUE;
+    if (!(wRemoveMsg & PM_REMOVE)) return TRUE;
+    Posted taken = *it;
+    s.posted.erase(it);
+    if (Took(taken, *lpMsg)) return TRUE;
+    it = std::find_if(s.posted.begin(), s.posted.end(),
+                      [&](const MSG& m) { return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax); });
   }
   // WM_QUIT comes once the queue is empty, as on the device.
   if (s.quitPending && !hWnd && (!wMsgFilterMin || wMsgFilterMin <= WM_QUIT) && (!wMsgFilterMax || WM_QUIT <= wMsgFilterMax)) {
@@ -173,11 +201,15 @@ BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 
 BOOL TranslateMessage(const MSG* lpMsg) {
   if (!lpMsg || lpMsg->message != WM_KEYDOWN) return FALSE;
-  UINT vk = static_cast<UINT>(lpMsg->wParam);
+  UINT vk = LOWORD(lpMsg->wParam);
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   WCHAR ch = 0;
-  if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>(shift ? vk : vk + 32);
-  else if (vk >= '0' && vk <= '9') ch = static_cast<WCHAR>(vk);
+  // A character the host's layout gave travels with its VK_PACKET.
+  if (vk == VK_PACKET) ch = static_cast<WCHAR>(HIWORD(lpMsg->wParam));
+  // Ctrl with a letter gives its control character (Ctrl+C is 0x03).
+  else if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>(control ? vk - 'A' + 1 : shift ? vk : vk + 32);
+  else if (vk >= '0' && vk <= '9') ch = control ? 0 : static_cast<WCHAR>(vk);
   else if (vk == VK_SPACE || vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) ch = static_cast<WCHAR>(vk);
   if (!ch) return FALSE;
   Post(lpMsg->hwnd, WM_CHAR, ch, lpMsg->lParam);
@@ -249,9 +281,11 @@ void PumpPending() {
     {
       Lock lock = Locked();
       if (!S().posted.empty()) {
-        msg = S().posted.front();
+        Posted taken = S().posted.front();
         S().posted.pop_front();
-        got = true;
+        msg = taken;
+        got = Took(taken, msg);
+        if (!got) continue;
       }
     }
     if (!got) {

@@ -8,6 +8,7 @@
 #include "frontend/frontend.h"
 #include "windows/host_windows.h"
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -66,15 +67,27 @@ struct Window {
   INT_PTR result = 0;
   int defId = 0;
   bool showWhenRun = false;  // a modal dialog's WS_VISIBLE, for its loop
-  // Edits.
+  // Edits: the selection runs from its anchor (selStart) to the caret (selEnd).
   int selStart = 0, selEnd = 0;
   int limit = 30000;
   bool modified = false;
+  int scrollX = 0;         // pixels the text is scrolled to the left
+  bool selecting = false;  // the stylus is down and drags a selection
+  // The one change that EM_UNDO takes back: the text and selection before it.
+  bool canUndo = false;
+  bool typing = false;  // the last change was typed at the caret (typing goes on in it)
+  std::u16string undoText;
+  int undoStart = 0, undoEnd = 0;
   // Comboboxes.
   std::vector<std::u16string> items;
   std::vector<LONG_PTR> itemData;
   int selection = -1;
   bool dropped = false;
+  int topIndex = 0;             // first item the list shows
+  int highlight = -1;           // the item marked in the dropped list
+  int selectionAtDrop = -1;     // Escape goes back to it
+  bool tracking = false;        // the stylus is down in the list or on its field
+  int thumbGrab = -1;           // the stylus holds the scroll bar's thumb this far below its top
   // Buttons.
   int check = BST_UNCHECKED;
   bool pushed = false;
@@ -100,6 +113,18 @@ struct Menu {
   std::vector<MenuEntry> items;
 };
 
+// A posted message; the host's keys and taps carry the key state of their
+// moment, which GetKeyState reads once the loop takes them.
+using KeyState = std::array<bool, 256>;
+// A tap goes to the window under it, or holding the capture, when the loop
+// takes it, after what came before it.
+struct Posted : MSG {
+  Posted(const MSG& m, std::optional<KeyState> k = std::nullopt, std::optional<POINT> at = std::nullopt)
+      : MSG(m), keys(k), stylus(at) {}
+  std::optional<KeyState> keys;
+  std::optional<POINT> stylus;  // screen pixels
+};
+
 struct State {
   std::recursive_mutex mutex;
   std::condition_variable_any wake;
@@ -112,7 +137,7 @@ struct State {
   HWND focus = nullptr;
   std::optional<std::thread::id> uiThread;
 
-  std::deque<MSG> posted;
+  std::deque<Posted> posted;
   std::deque<std::function<void()>> calls;
   bool quitPending = false;
   int quitCode = 0;
@@ -126,7 +151,9 @@ struct State {
   uintptr_t nextMenu = 0x20010;
 
   HCURSOR cursor = nullptr;
-  bool shiftDown = false;
+  HWND capture = nullptr;
+  KeyState keyDown{};      // what GetKeyState reads: the state of the input taken last
+  KeyState pendingKeys{};  // the host's keys as the input posted last left them
 };
 
 State& S();
@@ -146,6 +173,16 @@ RECT ClientRectOf(const Window& w);      // client area, own coordinates
 std::vector<HWND>& Siblings(const Window& w);
 WindowClass* FindClass(LPCWSTR name);
 uint64_t Now();
+
+// Posts input of the host with the key state it came with.
+bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const KeyState& keys);
+bool PostStylus(UINT message, WPARAM wParam, POINT screen, const KeyState& keys);
+// A posted message taken off the queue: its key state becomes the current
+// one, and a tap finds its window (false: none takes it, it is dropped).
+bool Took(const Posted& posted, MSG& taken);
+// The window a tap at `screen` goes to now and the point in its client
+// coordinates; null when none takes it.
+HWND StylusTarget(POINT screen, POINT& client);
 
 // Without the lock.
 LRESULT Call(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -186,6 +223,18 @@ auto OnUi(F&& f) -> decltype(f()) {
   Wake();
   return result.get();
 }
+
+// The uppermost shown window under a screen point that takes the stylus
+// (group boxes and statics without SS_NOTIFY let it through), or null.
+HWND WindowAt(POINT screen);
+// A combobox's parts on the screen (with the lock held).
+RECT ComboFieldRect(const Window& w);
+RECT ComboListRect(const Window& w);
+int ComboVisibleItems(const Window& w);
+// The combobox's parts and list state for drawing.
+void FillComboInfo(const Window& w, WindowInfo& info);
+// Characters of `text` as wide as the front end draws them (all of it).
+int TextWidth(const std::u16string& text);
 
 // The built-in classes' procedures.
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);

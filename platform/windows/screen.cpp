@@ -1,6 +1,6 @@
 // The screen and its chrome (title bar, menu bar), full-screen windows and
-// turning the screen, system metrics, message boxes, beeps, cursors, keys
-// and the reset between tests.
+// turning the screen, system metrics, message boxes, beeps, cursors and the
+// reset between tests.
 #include "windows/model.h"
 
 #if QUENDAR_WINDOWS_HAVE_IMAGE
@@ -210,36 +210,6 @@ bool PressCaptionOk() {
   return true;
 }
 
-bool PressKey(UINT vk, bool shift) {
-  if (!IsUiThread()) return OnUi([&] { return PressKey(vk, shift); });
-  HWND target = GetFocus();
-  if (!target) target = ActiveWindow();
-  if (!target) return false;
-  {
-    Lock lock = Locked();
-    S().shiftDown = shift;
-  }
-  MSG msg{target, WM_KEYDOWN, vk, 1, static_cast<DWORD>(Now()), {0, 0}};
-  HWND dialog = DialogOf(target);
-  bool taken = dialog && DialogKey(dialog, msg);
-  if (!taken) {
-    SendMessageW(target, WM_KEYDOWN, vk, 1);
-    // The character of the key, as TranslateMessage would make it.
-    WCHAR ch = 0;
-    if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>(shift ? vk : vk + 32);
-    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_BACK) ch = static_cast<WCHAR>(vk);
-    if (ch && IsWindow(target)) {
-      MSG charMsg{target, WM_CHAR, ch, 1, msg.time, {0, 0}};
-      if (!(dialog && DialogKey(dialog, charMsg))) SendMessageW(target, WM_CHAR, ch, 1);
-    }
-  }
-  {
-    Lock lock = Locked();
-    S().shiftDown = false;
-  }
-  return true;
-}
-
 void Reset() {
   Lock lock = Locked();
   State& s = S();
@@ -255,7 +225,9 @@ void Reset() {
   s.screen.reset();
   s.menus.clear();
   s.cursor = nullptr;
-  s.shiftDown = false;
+  s.capture = nullptr;
+  s.keyDown = {};
+  s.pendingKeys = {};
   programHighResolution = true;
   std::erase_if(s.classes, [](const WindowClass& c) { return !c.builtIn; });
 }

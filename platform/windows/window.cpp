@@ -763,11 +763,6 @@ HWND SetActiveWindow(HWND hWnd) {
 
 BOOL SetForegroundWindow(HWND hWnd) { return SetActiveWindow(hWnd) || ActiveWindow() == hWnd; }
 
-SHORT GetKeyState(int nVirtKey) {
-  Lock lock = Locked();
-  return (nVirtKey == VK_SHIFT && S().shiftDown) ? static_cast<SHORT>(0x8000) : 0;
-}
-
 // ---- Styles and slots ----
 
 namespace {
@@ -958,8 +953,10 @@ std::optional<WindowInfo> GetWindowInfo(HWND window) {
   info.readOnly = (w->style & ES_READONLY) != 0 && w->kind == ControlKind::Edit;
   info.selStart = w->selStart;
   info.selEnd = w->selEnd;
+  info.scrollX = w->scrollX;
   info.items = w->items;
   info.selection = w->selection;
+  if (w->kind == ControlKind::ComboBox) FillComboInfo(*w, info);
   info.check = w->check;
   info.bigIcon = w->bigIcon;
   info.smallIcon = w->smallIcon;

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #ifdef QUENDAR_EXE
 namespace {
 
@@ -21,7 +23,8 @@ struct Result {
 };
 
 fs::path Fresh(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / "quendar-host-tests" /
+  // By process: other checkouts run the same tests on this machine at once.
+  fs::path dir = fs::temp_directory_path() / ("quendar-host-tests-" + std::to_string(getpid())) /
                  (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);

@@ -25,10 +25,16 @@ TEST(Options, RunNewImageHelpAndVersion) {
   EXPECT_EQ(o.image, "/a b");
   EXPECT_EQ(o.screenshot, "/tmp/s.png");
   EXPECT_EQ(o.zoom, std::nullopt);
+  EXPECT_TRUE(o.homeScreenshot.empty());
   for (const char* zoom : {"1", "8"}) {
     ASSERT_TRUE(Parse({"--zoom", zoom}, o, error)) << error;
     EXPECT_EQ(o.zoom, std::atoi(zoom));
   }
+
+  ASSERT_TRUE(Parse({"--home-screenshot", "/tmp/h.png"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Mode::Run);
+  EXPECT_EQ(o.homeScreenshot, "/tmp/h.png");
+  EXPECT_TRUE(o.screenshot.empty());
 
   ASSERT_TRUE(Parse({"--new-image", "d", "--home-screen", "touchflo3d", "--os-version", "6.1", "--screen", "240X320",
                      "--dpi=131"},
@@ -67,6 +73,8 @@ TEST(Options, RefusalsAreOneLineAndLeaveTheOptionsAlone) {
       {{"--new-image", "d"}, "--new-image needs --home-screen"},
       {{"--new-image", "d", "--home-screen", "today", "--image", "x"}, "--image cannot be used with --new-image"},
       {{"--new-image", "d", "--home-screen", "today", "--screenshot", "x"}, "--screenshot cannot be used"},
+      {{"--new-image", "d", "--home-screen", "today", "--home-screenshot", "x"}, "--home-screenshot cannot be used"},
+      {{"--screenshot", "a", "--home-screenshot", "b"}, "--screenshot and --home-screenshot cannot be used together"},
       {{"--home-screen", "today"}, "--home-screen only goes with --new-image"},
       {{"--dpi", "96"}, "--dpi only goes with --new-image"},
       {{"--new-image", "d", "--home-screen", "today", "--screen", "480"}, "--screen wants WIDTHxHEIGHT"},

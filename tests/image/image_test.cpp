@@ -27,6 +27,12 @@ class Image : public testing::Test {
     return dir;
   }
 
+  static testing::AssertionResult MakeToday(const fs::path& dir) {
+    std::string error;
+    if (host::image::CreateImage(dir, *FindProfile("today"), DeviceInfo(), error)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << error;
+  }
+
   scratch::Folder folder_;
 };
 
@@ -217,11 +223,11 @@ TEST_F(Image, MountRefusesABrokenImageAndChangesNothing) {
     SCOPED_TRACE(c.name);
     scratch::Folder folder;
     const fs::path dir = folder.path() / "device";
-    std::string error;
-    ASSERT_TRUE(host::image::CreateImage(dir, *FindProfile("today"), DeviceInfo(), error)) << error;
+    ASSERT_TRUE(MakeToday(dir));
     // A good image is mounted first: a failed mount must not leave it half there.
     const fs::path good = folder.path() / "good";
-    ASSERT_TRUE(host::image::CreateImage(good, *FindProfile("today"), DeviceInfo(), error)) << error;
+    ASSERT_TRUE(MakeToday(good));
+    std::string error;
     ASSERT_TRUE(host::image::MountImage(good, error)) << error;
     c.breakIt(dir);
     const auto before = scratch::Snapshot(dir);
@@ -235,6 +241,128 @@ TEST_F(Image, MountRefusesABrokenImageAndChangesNothing) {
     EXPECT_EQ(host::image::ToHostPath(u"\\Windows", true, out), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(out, "untouched");
   }
+}
+
+// device.ini keeps to the command line's limits: a huge screen would take
+// gigabytes to draw, a tiny density draws nothing.
+TEST_F(Image, DeviceIniOutsideTheLimitsIsRefusedWithOneLine) {
+  struct Case {
+    const char* line;
+    bool accepted;
+  } cases[] = {
+      {"ScreenWidth=119", false},  {"ScreenWidth=120", true},    {"ScreenWidth=4096", true},
+      {"ScreenWidth=4097", false}, {"ScreenHeight=32767", false}, {"ScreenHeight=0", false},
+      {"DPI=1", false},            {"DPI=47", false},             {"DPI=48", true},
+      {"DPI=960", true},           {"DPI=961", false},
+  };
+  const fs::path ini = folder_.path() / "device.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    scratch::Write(ini, std::string("[Device]\n") + c.line + "\n");
+    DeviceInfo read;
+    read.osBuild = 0xdeadbeef;
+    std::string error;
+    EXPECT_EQ(host::image::ReadDeviceInfo(ini, read, error), c.accepted) << error;
+    if (c.accepted) continue;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string(c.line).substr(0, 3) == "DPI" ? "48 to 960" : "120 to 4096"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(read.osBuild, 0xdeadbeefu);  // nothing of a refused file is taken
+  }
+}
+
+TEST_F(Image, CreateRefusesAScreenOutsideTheLimits) {
+  DeviceInfo huge;
+  huge.screenWidth = huge.screenHeight = 32767;
+  DeviceInfo faint;
+  faint.dpi = 1;
+  for (const DeviceInfo& info : {huge, faint}) {
+    const fs::path dir = folder_.path() / "device";
+    std::string error;
+    EXPECT_FALSE(host::image::CreateImage(dir, *FindProfile("today"), info, error));
+    EXPECT_NE(error.find("outside"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir));
+  }
+}
+
+// A device.ini that is a link (even to a good file), a FIFO or a folder is not
+// read: the mount fails at once with one line, and the link's target is never
+// opened.
+TEST_F(Image, MountReadsDeviceIniOnlyAsARegularFile) {
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& ini, const fs::path& outside);
+    const char* expected;
+  } cases[] = {
+      {"link out", [](const fs::path& ini, const fs::path& out) { fs::create_symlink(out, ini); }, "link"},
+      {"link inside",
+       [](const fs::path& ini, const fs::path& out) {
+         fs::copy_file(out, ini.parent_path() / "files" / "device.ini");
+         fs::create_symlink("files/device.ini", ini);
+       },
+       "link"},
+      {"fifo", [](const fs::path& ini, const fs::path&) { scratch::MakeFifo(ini); }, "not a regular file"},
+      {"folder", [](const fs::path& ini, const fs::path&) { fs::create_directory(ini); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch::Folder folder;
+    const fs::path dir = folder.path() / "device";
+    ASSERT_TRUE(MakeToday(dir));
+    const fs::path outside = folder.path() / "outside.ini";
+    fs::rename(dir / "device.ini", outside);
+    c.plant(dir / "device.ini", outside);
+    bool mounted = true;
+    std::string error;
+    EXPECT_TRUE(scratch::ReturnsInTime([&] { mounted = host::image::MountImage(dir, error); },
+                                       [&] { scratch::ReleaseFifo(dir / "device.ini"); }));
+    EXPECT_FALSE(mounted);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_FALSE(host::image::IsMounted());
+  }
+}
+
+TEST_F(Image, MountRefusesAFilesFolderThatIsALink) {
+  const fs::path dir = Make();
+  const fs::path elsewhere = folder_.path() / "elsewhere";
+  fs::rename(dir / "files", elsewhere);
+  fs::create_symlink(elsewhere, dir / "files");
+  std::string error;
+  EXPECT_FALSE(host::image::MountImage(dir, error));
+  EXPECT_NE(error.find("link"), std::string::npos) << error;
+  EXPECT_FALSE(host::image::IsMounted());
+}
+
+// Links planted beside device.ini, under the names a writer might pick, are
+// neither written through nor removed; a link in device.ini's own place is
+// replaced by the file, its target untouched.
+TEST_F(Image, WriteDeviceInfoNeverWritesThroughAPlantedLink) {
+  const fs::path dir = Make();
+  const fs::path outside = folder_.path() / "precious.txt";
+  scratch::Write(outside, "precious");
+  for (const char* name : {"device.ini.new", "device.ini.tmp", ".device.ini.new", "device.ini~"})
+    fs::create_symlink(outside, dir / name);
+  fs::remove(dir / "device.ini");
+  fs::create_symlink(outside, dir / "device.ini");
+  const auto before = scratch::Snapshot(dir);
+
+  DeviceInfo info;
+  info.dpi = 96;
+  std::string error;
+  ASSERT_TRUE(host::image::WriteDeviceInfo(dir / "device.ini", info, error)) << error;
+  EXPECT_EQ(scratch::Read(outside), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "device.ini")));
+  DeviceInfo read;
+  ASSERT_TRUE(host::image::ReadDeviceInfo(dir / "device.ini", read, error)) << error;
+  EXPECT_EQ(read.dpi, 96);
+  // Everything else is as it was: the planted links stay, no temporary is left.
+  auto after = scratch::Snapshot(dir);
+  after.erase("device.ini");
+  auto expected = before;
+  expected.erase("device.ini");
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace

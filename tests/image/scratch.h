@@ -10,6 +10,11 @@
 #include <map>
 #include <string>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scratch {
@@ -61,6 +66,29 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     else out[key] = Read(it->path());
   }
   return out;
+}
+
+}  // namespace scratch
+
+namespace scratch {
+
+// A FIFO where a file should be. A reader that opens it would wait for a
+// writer forever; ReleaseFifo lets such a reader go (it reads end of file), so
+// a test of code that hangs fails instead of hanging too.
+inline void MakeFifo(const fs::path& path) { EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
+inline void ReleaseFifo(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+}
+
+// Runs call on its own thread; true when it returned within the deadline. When
+// it did not, `release` runs until the call has returned, so the test ends.
+template <class Call, class Release>
+bool ReturnsInTime(Call call, Release release, std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+  auto done = std::async(std::launch::async, call);
+  if (done.wait_for(deadline) == std::future_status::ready) return true;
+  while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) release();
+  return false;
 }
 
 }  // namespace scratch

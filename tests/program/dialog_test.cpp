@@ -95,7 +95,7 @@ TEST_F(ProgramFixture, OldSystemShowsItsMessageOnceAndReadsNothing) {
   const host::BoxRecord& box = frontEnd.Boxes()[0];
   EXPECT_EQ(box.text, u"This application only works on Windows Mobile 5.0 and above.");
   EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
-  EXPECT_EQ(box.caption, u"quendar");
+  EXPECT_EQ(box.caption, u"Quendar");
   // No registry read: the TouchFLO 3D device was never detected.
   EXPECT_FALSE(appState.isManila3D);
   EXPECT_EQ(appState.lastRegResult, ERROR_SUCCESS);

@@ -2,6 +2,8 @@
 // as a softkey target afterwards.
 #include <commdlg.h>
 
+#include <map>
+
 #include "resources/resource.h"
 #include "tests/support/program_fixture.h"
 
@@ -22,6 +24,28 @@ class ShortcutTest : public ProgramFixture {
   static std::string ShortcutBytes(const std::string& target) { return std::to_string(target.size()) + "#" + target; }
 
   const host::FileDialogCall& Call(size_t i) { return fileDialogs.calls().at(i); }
+
+  // Every entry of the Programs folder with its bytes.
+  std::map<std::string, std::string> Programs() {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(host::image::FilesRoot() / kProgramsHost)) {
+      const std::string name = entry.path().filename().string();
+      entries[name] = entry.is_directory() ? "<dir>" : FileBytes((std::string(kProgramsHost) + "/" + name).c_str());
+    }
+    return entries;
+  }
+
+  // Answers the save dialog's "replace it?" with yes for the first entry, New SMS.
+  void ConfirmReplace() {
+    frontEnd.AnswerNextBox(IDYES);
+    Then([&] {
+      fileDialogs.Confirm();
+      Click(IDC_ADD_SHORTCUT);
+    });
+    Run();
+  }
+
+  static constexpr const char* kProgramsHost = "Windows/Start Menu/Programs";
 };
 
 TEST_F(ShortcutTest, FirstEntryProposedAndCreatedUnchanged) {
@@ -158,6 +182,51 @@ TEST_F(ShortcutTest, AShortcutMadeHereBecomesATarget) {
             u"\\Windows\\Start Menu\\Programs\\Calendar [Day].lnk");
   ASSERT_EQ(frontEnd.Boxes().size(), 2u);
   EXPECT_EQ(frontEnd.Boxes()[1].text, u"Right softkey has been remapped successfully.");
+}
+
+// Files beside the old shortcut, under any name a replace might pick, are the
+// user's: they are kept byte for byte.
+TEST_F(ShortcutTest, ReplacingKeepsEveryFileItDidNotMake) {
+  MakeDevice("today");
+  const auto programs = host::image::FilesRoot() / kProgramsHost;
+  std::ofstream(programs / "New SMS.lnk") << "5#old.x";
+  std::ofstream(programs / "New SMS.lnk.new") << "mine";
+  std::ofstream(programs / "new sms.lnk.~1") << "mine too";
+  std::filesystem::create_directory(programs / "New SMS.lnk.~2");
+  auto expected = Programs();
+  expected["New SMS.lnk"] = ShortcutBytes(kNewSms);
+  ConfirmReplace();
+  EXPECT_EQ(Programs(), expected);
+  ASSERT_EQ(frontEnd.Boxes().size(), 2u);
+  EXPECT_EQ(frontEnd.Boxes()[1].text, kAdded);
+}
+
+// When the new shortcut cannot be made, or cannot take the old one's place,
+// the old one keeps its bytes, nothing is left beside it and nothing is said.
+class FailedReplace : public ShortcutTest {
+ protected:
+  // Makes `locked` (relative to the Programs folder) read-only by mode, then
+  // replaces New SMS.
+  void ReplaceWithLocked(const char* locked, std::filesystem::perms kept) {
+    MakeDevice("today");
+    const auto programs = host::image::FilesRoot() / kProgramsHost;
+    std::ofstream(programs / "New SMS.lnk") << "5#old.x";
+    const auto before = Programs();
+    std::filesystem::permissions(programs / locked, kept);
+    ConfirmReplace();
+    std::filesystem::permissions(programs / locked, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Programs(), before);
+    ASSERT_EQ(frontEnd.Boxes().size(), 1u);  // only the save dialog's question
+    EXPECT_EQ(frontEnd.Boxes()[0].type & MB_YESNO, static_cast<UINT>(MB_YESNO));
+  }
+};
+
+TEST_F(FailedReplace, TheNewShortcutCannotBeMade) {
+  ReplaceWithLocked("", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+}
+
+TEST_F(FailedReplace, TheOldShortcutCannotBeReplaced) {
+  ReplaceWithLocked("New SMS.lnk", std::filesystem::perms::owner_read);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The device screen in a person's hands: the hardware keys, turning the
 // screen whatever is shown, the zoom, and the drawing of a program without
 // the high-resolution marker. Whole runs on the Qt front end.
-#include "run_support.h"
+#include "driver.h"
+#include "program_run.h"
+
+#include "host/launcher.h"
 
 #include "frontend/frontend.h"
 #include "resources/host_resources.h"

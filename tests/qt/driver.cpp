@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace qttest {
 
 Driver::Driver(host::qt::QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
@@ -61,6 +63,8 @@ QString Driver::Text(const QString& name) const {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+  // The device's own edits and comboboxes carry what they show as "text".
+  if (widget && widget->property("text").isValid()) return widget->property("text").toString();
   if (widget) return widget->property("caption").toString();
   return QStringLiteral("<%1 not shown>").arg(name);
 }
@@ -130,7 +134,8 @@ QImage Driver::Screenshot(const std::string& name) {
 
 std::filesystem::path FreshDir(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "quendar-qt-tests" /
+  // By process: other checkouts run the same tests on this machine at once.
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendar-qt-tests-" + std::to_string(getpid())) /
                               (std::string(info ? info->name() : "none") + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir.parent_path());

@@ -1,9 +1,13 @@
 // Whole runs of the program on the Qt device screen, driven as a user would
 // drive it, with the registry and the shortcut files read back afterwards.
 // Each test is a whole run of the program and runs in a process of its own.
-#include "run_support.h"
+#include "driver.h"
+#include "program_run.h"
 
+#include "host/launcher.h"
+#include "qt/application.h"
 #include "image/host_image.h"
+#include "resources/module_resources.h"
 #include "restart/host_restart.h"
 
 #include <windows.h>
@@ -18,6 +22,7 @@
 
 namespace {
 
+using host::launcher::Options;
 using qttest::App;
 using qttest::Driver;
 using qttest::MakeImage;

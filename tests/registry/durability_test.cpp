@@ -118,13 +118,48 @@ TEST_F(DurabilityTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"new")), ERROR_SUCCESS);
 }
 
+// A value set to the type and bytes it holds already is stored: the file is
+// not rewritten, but the call fails as any write would, and a file that no
+// longer holds the value is written again.
+TEST_F(DurabilityTest, SettingWhatIsStoredLeavesTheFileAndStillFailsAsAWriteWould) {
+  struct stat before = {}, after = {};
+  ASSERT_EQ(stat(file_.c_str(), &before), 0);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  ASSERT_EQ(stat(file_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten for nothing";
+  EXPECT_EQ(ReadRaw(), original_);
+
+  // The same bytes under another type, or other bytes, are a change.
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_EXPAND_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  Remount();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").type, static_cast<DWORD>(REG_EXPAND_SZ));
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  original_ = ReadRaw();
+
+  chmod(file_.c_str(), 0444);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_ACCESS_DENIED);
+  chmod(file_.c_str(), 0644);
+  host::registry::FailMutation(1);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_DISK_FULL);
+  host::registry::FailBeforeRename(1);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_WRITE_FAULT);
+  EXPECT_EQ(ReadRaw(), original_);
+  EXPECT_EQ(StrayFiles(), std::vector<std::string>());
+
+  // Gone from under the mounted registry: the set puts the whole file back.
+  std::filesystem::remove(file_);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"old")), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRaw(), original_);
+}
+
 // A real full disk: a file-size limit holds for root too. The child reports
 // through its exit code which check failed.
 TEST_F(DurabilityTest, FileSizeLimitFailsTheWriteAndKeepsEverything) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ keeps its default, which would end the process.
+    signal(SIGXFSZ, SIG_DFL);
     rlimit limit{static_cast<rlim_t>(original_.size() + 64), static_cast<rlim_t>(original_.size() + 64)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
     std::vector<BYTE> big(4096, 0xAB);
@@ -178,6 +213,50 @@ TEST_F(DurabilityTest, TwoProcessesWritingAtOnceLoseNothing) {
     }
   }
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"old"));
+}
+
+// Two instances take turns: A writes, B writes twice, A writes again. Every
+// write leaves the file the same size, and the registry sees the file by size
+// alone, as on a file system that reuses inode numbers and keeps timestamps of
+// coarse grain: only the generation in the lock file tells the versions apart.
+TEST_F(DurabilityTest, TwoProcessesTakingTurnsLoseNothingWhenTheFileLooksUnchanged) {
+  host::registry::IdentityBySizeOnly(true);
+  auto counter = [](DWORD n) { return Bytes({static_cast<int>(n & 0xFF), static_cast<int>(n >> 8 & 0xFF), 0, 0}); };
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"A", REG_DWORD, counter(0)), 0);
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"B", REG_DWORD, counter(0)), 0);
+  int toB[2], toA[2];
+  ASSERT_EQ(pipe(toB), 0);
+  ASSERT_EQ(pipe(toA), 0);
+  constexpr int kRounds = 40;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char turn;
+    for (int round = 1; round <= kRounds; ++round) {
+      if (read(toB[0], &turn, 1) != 1) _exit(1);
+      for (int i = 0; i < 2; ++i) {
+        if (Set(HKEY_CURRENT_USER, u"App", u"B", REG_DWORD, counter(static_cast<DWORD>(round * 2 + i))) != 0) _exit(2);
+      }
+      if (write(toA[1], "b", 1) != 1) _exit(3);
+    }
+    _exit(0);
+  }
+  char turn;
+  for (int round = 1; round <= kRounds; ++round) {
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"A", REG_DWORD, counter(static_cast<DWORD>(round * 2))), 0);
+    ASSERT_EQ(write(toB[1], "a", 1), 1);
+    ASSERT_EQ(read(toA[0], &turn, 1), 1);
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"A", REG_DWORD, counter(static_cast<DWORD>(round * 2 + 1))), 0);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"B").bytes, counter(static_cast<DWORD>(round * 2 + 1))) << round;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toB[0], toB[1], toA[0], toA[1]}) close(fd);
+  host::registry::IdentityBySizeOnly(false);
+  Remount();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"A").bytes, counter(kRounds * 2 + 1));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"B").bytes, counter(kRounds * 2 + 1));
 }
 
 TEST_F(DurabilityTest, OutsideChangesAreSeenAndAMalformedOneIsNeverOverwritten) {

@@ -147,8 +147,8 @@ TEST_F(FileTest, EightBitFilesKeepTheirHeaderEncodingAndLineEnds) {
     std::string before;
     std::string after;
   } cases[] = {
-      {"REGEDIT4, CRLF", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Soft]\r\n\"Name\"=\"caf\xc3\xa9\"\r\n\r\n",
-       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Soft]\r\n\"Name\"=\"caf\xc3\xa9\"\r\n\"New\"=\"\xc3\xbc\"\r\n\r\n"},
+      {"REGEDIT4 in Windows-1252, CRLF", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Soft]\r\n\"Name\"=\"caf\xe9\"\r\n\r\n",
+       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Soft]\r\n\"Name\"=\"caf\xe9\"\r\n\"New\"=\"\xfc\"\r\n\r\n"},
       {"UTF-8 with BOM, LF",
        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Soft]\n\"Name\"=\"caf\xc3\xa9\"\n",
        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Soft]\n\"Name\"=\"caf\xc3\xa9\"\n"
@@ -277,6 +277,10 @@ TEST_F(FileTest, MalformedFilesAreRefusedWithFileAndLine) {
       {"long key name", EditorBytes(v5 + "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n"), ":3: ", "255"},
       {"junk line", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\njunk\n"), ":4: ", "comment"},
       {"unknown escape", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=\"C:\\Windows\"\n"), ":4: ", "backslash"},
+      {"UTF-8 with a byte of another code page",
+       "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"caf\xe9\"\n", ":4: ", "UTF-8"},
+      {"unmarked version 5 file cut inside a character",
+       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\B\xc3]\r\n", ":3: ", "UTF-8"},
       {"truncated UTF-16", DropLastByte(EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n")), ":3: ", "UTF-16"},
       {"big-endian UTF-16", std::string("\xFE\xFF\0W", 4), ":1: ", "big-endian"},
       {"empty file", "", ":1: ", "header"},

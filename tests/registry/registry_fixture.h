@@ -69,6 +69,7 @@ class RegistryTest : public ::testing::Test {
   void TearDown() override {
     host::registry::FailMutation(0);
     host::registry::FailBeforeRename(0);
+    host::registry::IdentityBySizeOnly(false);
     host::registry::Unmount();
     chmod(file_.c_str(), 0644);
     std::filesystem::remove_all(dir_);

@@ -3,6 +3,7 @@
 
 #include "base/utf.h"
 #include "shortcut/host_shortcut.h"
+#include "scratch.h"
 #include "test_image.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,43 @@ TEST(ShortcutRead, MissingFileAndFolder) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), host::shortcut::ReadShortcut(u"\\none.lnk", target));
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), host::shortcut::ReadShortcut(u"\\Dir.lnk", target));
   EXPECT_EQ(u"sentinel", target);
+}
+
+// A shortcut is never made through a link planted under its name, whether the
+// link leads inside the image or out of it.
+TEST(ShortcutFailure, APlantedLinkIsNeverWrittenThrough) {
+  TestImage image;
+  image.Folder("Windows");
+  fs::create_directories(image.root() / "outside");
+  fs::create_symlink(image.root() / "outside" / "new.lnk", image.Host("Windows/Out.lnk"));
+  fs::create_symlink("In.target", image.Host("Windows/In.lnk"));
+  for (std::u16string path : {u"\\Windows\\Out.lnk", u"\\Windows\\In.lnk", u"\\windows\\in.LNK"}) {
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(FALSE, Create(path, u"\\x.exe")) << host::ToUtf8(path);
+    EXPECT_NE(0xdeadbeefu, GetLastError());
+  }
+  EXPECT_TRUE(fs::is_empty(image.root() / "outside"));
+  EXPECT_EQ((std::vector<std::string>{"In.lnk", "Out.lnk"}), Names(image.Host("Windows")));
+}
+
+TEST(ShortcutRead, AFifoIsRefusedWithoutWaiting) {
+  TestImage image;
+  scratch::MakeFifo(image.Host("pipe.lnk"));
+  std::u16string target = u"sentinel";
+  DWORD result = 0;
+  EXPECT_TRUE(scratch::ReturnsInTime([&] { result = host::shortcut::ReadShortcut(u"\\pipe.lnk", target); },
+                                     [&] { scratch::ReleaseFifo(image.Host("pipe.lnk")); }));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), result);
+  EXPECT_EQ(u"sentinel", target);
+}
+
+TEST(ShortcutRead, ALinkInsideTheImageIsFollowed) {
+  TestImage image;
+  image.File("Windows/real.lnk", "3#abc");
+  fs::create_symlink("real.lnk", image.Host("Windows/alias.lnk"));
+  std::u16string target;
+  EXPECT_EQ(0u, host::shortcut::ReadShortcut(u"\\Windows\\alias.lnk", target));
+  EXPECT_EQ(u"abc", target);
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"ThreeDOffTwoDOn",
                       std::string(kManila3dKey) + Item(k3dItem, "dword:00000000") + kManila2dKey + Item(k2dItem, "dword:00000001"),
                       HomeScreenMode::Manila2D, k2dHome},
+        // Presence is the parent key: its Home key need not be there yet.
+        DetectionCase{"TwoDParentKeyOnly",
+                      std::string("[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D]\n\n") + Item(k2dItem, "dword:00000001"),
+                      HomeScreenMode::Manila2D, k2dHome},
         DetectionCase{"TwoDOnlyWithoutEnabled", std::string(kManila2dKey) + Item(k2dItem, nullptr), HomeScreenMode::Manila2D, k2dHome},
         DetectionCase{"BothQualify",
                       std::string(kManila3dKey) + Item(k3dItem, nullptr) + kManila2dKey + Item(k2dItem, nullptr),
@@ -79,6 +83,22 @@ TEST_F(RegistryFixture, EnabledProbesLeaveTheOpenResult) {
   EXPECT_EQ(appState.lastRegResult, ERROR_SUCCESS);
   EXPECT_FALSE(IsTouchFloEnabled(TRUE));
   EXPECT_EQ(appState.lastRegResult, ERROR_FILE_NOT_FOUND);
+}
+
+// The "Enabled" probes use a type variable of their own: an "Enabled" stored as
+// an expandable string leaves nothing behind for the writes, which, with no
+// softkey value read, store REG_SZ.
+TEST_F(RegistryFixture, EnabledProbeLeavesNoTypeForTheWrites) {
+  MountRegistry(std::string(kManila2dKey) + Item(k2dItem, "hex(2):01,00,00,00"));
+  DetectHomeScreen();
+  ASSERT_EQ(CurrentHomeScreenMode(), HomeScreenMode::Manila2D);
+  LoadCurrentSoftkeys();
+  EXPECT_EQ(appState.valueType, static_cast<DWORD>(REG_SZ));
+  EXPECT_TRUE(WriteSoftkeyLabel(kLeftSoftkey, CString(u"Hi")));
+  auto label = ReadBack(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", u"SK1");
+  ASSERT_TRUE(label.has_value());
+  EXPECT_EQ(label->type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(label->bytes, StringBytes(u"Hi"));
 }
 
 }  // namespace

@@ -155,4 +155,110 @@ TEST_F(RegistryFixture, ManilaTwoDResetLeavesTheLauncherInPlace) {
   ExpectString(ReadBack(HKEY_LOCAL_MACHINE, kManila2d, u"SK2Cmd"), kLauncher);
 }
 
+// What the reads found stays in valueType; a write passes REG_EXPAND_SZ when
+// that was found and REG_SZ for any other type, so a label never lands as a
+// DWORD, a multi-string or a binary the home screen cannot read.
+TEST_F(RegistryFixture, WritesStoreAStringTypeWhateverTheReadsFound) {
+  struct Case {
+    const char* stored;
+    DWORD found, written;
+  } cases[] = {
+      {"dword:00000005", REG_DWORD, REG_SZ},
+      {"hex(7):41,00,00,00,00,00", REG_MULTI_SZ, REG_SZ},
+      {"hex:41,00", REG_BINARY, REG_SZ},
+      {"hex(2):41,00,00,00", REG_EXPAND_SZ, REG_EXPAND_SZ},
+      {"\"A\"", REG_SZ, REG_SZ},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ResetAppState();
+    MountRegistry(std::string("[HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Keys\\112]\n@=") + c.stored + "\n\n");
+    LoadCurrentSoftkeys();
+    EXPECT_EQ(appState.valueType, c.found);
+    EXPECT_TRUE(WriteSoftkeyLabel(kLeftSoftkey, CString(u"Hi")));
+    EXPECT_TRUE(WriteSoftkeyTarget(kLeftSoftkey, CString(u"\\x.exe")));
+    EXPECT_EQ(appState.valueType, c.found);
+    ExpectString(ReadBack(HKEY_CURRENT_USER, kLeftToday, nullptr), u"Hi", c.written);
+    ExpectString(ReadBack(HKEY_CURRENT_USER, kLeftToday, u"Open"), u"\\x.exe", c.written);
+  }
+}
+
+// The companions take the written type too: the launcher path keeps an
+// expandable string's type, the empty Arguments value becomes a string.
+TEST_F(RegistryFixture, CompanionsTakeTheWrittenType) {
+  MountRegistry("");
+  UseManila2d();
+  appState.valueType = REG_EXPAND_SZ;
+  EXPECT_TRUE(WriteSoftkeyTarget(kLeftSoftkey, CString(u"\\x.lnk")));
+  ExpectString(ReadBack(HKEY_LOCAL_MACHINE, kManila2d, u"SK1Cmd"), kLauncher, REG_EXPAND_SZ);
+
+  ResetAppState();
+  UseManila3d();
+  appState.valueType = REG_DWORD;
+  EXPECT_TRUE(WriteSoftkeyTarget(kLeftSoftkey, CString(u"\\x.lnk")));
+  auto arguments = ReadBack(HKEY_LOCAL_MACHINE, kManila3d, u"HomeLSKArguments");
+  ASSERT_TRUE(arguments.has_value());
+  EXPECT_EQ(arguments->type, static_cast<DWORD>(REG_SZ));
+  EXPECT_TRUE(arguments->bytes.empty());
+}
+
+TEST_F(RegistryFixture, ManilaTwoDResetMakesTheOtherThreeWhenTheFirstFails) {
+  MountRegistry(
+      "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D\\Home]\n\"SK1\"=\"L\"\n\"SK1CmdParam\"=\"\\\\l\"\n"
+      "\"SK2\"=\"R\"\n\"SK2CmdParam\"=\"\\\\r\"\n\n");
+  UseManila2d();
+  host::registry::FailMutation(1);  // the left label
+  EXPECT_FALSE(ResetSoftkeys());
+  ExpectString(ReadBack(HKEY_LOCAL_MACHINE, kManila2d, u"SK1"), u"L");
+  for (const char16_t* name : {u"SK1CmdParam", u"SK2", u"SK2CmdParam"}) {
+    ExpectString(ReadBack(HKEY_LOCAL_MACHINE, kManila2d, name), u"");
+  }
+  ExpectString(ReadBack(HKEY_LOCAL_MACHINE, kManila2d, u"SK1Cmd"), kLauncher);
+  ExpectString(ReadBack(HKEY_LOCAL_MACHINE, kManila2d, u"SK2Cmd"), kLauncher);
+}
+
+// Each home screen's whole round, with values missing, probes failing and
+// writes failing on the way: every key the store opened or created is closed.
+TEST_F(RegistryFixture, EveryKeyTheStoreOpensIsClosed) {
+  struct Case {
+    const char* name;
+    std::string registry;
+  } cases[] = {
+      {"today without keys", ""},
+      {"today",
+       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Keys\\112]\n@=\"L\"\n\n"
+       "[HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Keys\\113]\n\"Open\"=\"\\\\r\"\n\n"},
+      {"touchflo",
+       "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D\\Home]\n\"SK1\"=\"L\"\n\n"
+       "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO]\n\n"},
+      {"touchflo 3d",
+       "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila]\n\"HomeRSKPath\"=\"\\\\r\"\n\n"
+       "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO 3D]\n\"Enabled\"=dword:00000001\n\n"},
+      {"touchflo 3d off, touchflo on",
+       "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila]\n\n"
+       "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO 3D]\n\"Enabled\"=dword:00000000\n\n"
+       "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D]\n\n"
+       "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO]\n\"Enabled\"=hex:01,00,00,00,00\n\n"},
+  };
+  for (const Case& c : cases) {
+    for (int failing : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + ", failing mutation " + std::to_string(failing));
+      ResetAppState();
+      MountRegistry(c.registry);
+      const size_t before = host::registry::OpenKeyCount();
+      DetectHomeScreen();
+      LoadCurrentSoftkeys();
+      host::registry::FailMutation(failing);
+      WriteSoftkeyLabel(kLeftSoftkey, CString(u"L"));
+      WriteSoftkeyTarget(kLeftSoftkey, CString(u"\\l"));
+      WriteSoftkeyLabel(kRightSoftkey, CString(u"R"));
+      WriteSoftkeyTarget(kRightSoftkey, CString(u"\\r"));
+      ReadSoftkeyLabel(kRightSoftkey);
+      ResetSoftkeys();
+      ResetSoftkeys();
+      EXPECT_EQ(host::registry::OpenKeyCount(), before);
+    }
+  }
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ class ProgramFixture : public DeviceFixture {
 
   // Runs the program to its end; true when it ended by a device restart.
   bool Run() {
-    return host::restart::RunUntilRestart([] { host::afx::RunApplication(ProgramInstance(), u"quendar"); });
+    return host::restart::RunUntilRestart([] { host::afx::RunApplication(ProgramInstance(), u"Quendar"); });
   }
 
   // Queues a step that runs while the dialog waits for input.

@@ -2,6 +2,8 @@
 // DeleteAndRenameFile and file handles.
 #include "device.h"
 
+#include "base/utf.h"
+
 #include <cstring>
 
 namespace {
@@ -172,6 +174,110 @@ TEST_F(Files, HandlesReadAndWrite) {
   EXPECT_EQ(CreateFileW(u"\\Windows\\calc.exe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// A link planted under the copy's old temporary name points outside: the copy
+// neither writes through it nor removes it, and the target becomes a file.
+TEST_F(Files, CopyNeverWritesThroughAPlantedLink) {
+  const fs::path outside = folder_.path() / "precious.txt";
+  scratch::Write(outside, "precious");
+  for (const char* name : {"b.txt.copy~", "b.txt.tmp", "b.txt~"})
+    fs::create_symlink(outside, Host("My Documents") / name);
+  EXPECT_TRUE(CopyFileW(u"\\Windows\\calc.exe", u"\\My Documents\\b.txt", FALSE));
+  EXPECT_EQ(scratch::Read(outside), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Host("My Documents/b.txt"))));
+  EXPECT_EQ(scratch::Read(Host("My Documents/b.txt")), "MZcalc");
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(Host("My Documents"))) {
+    ++entries;
+    if (entry.path().filename().string().find('~') == std::string::npos) continue;
+    EXPECT_TRUE(entry.is_symlink()) << "temporary left: " << entry.path();
+  }
+  EXPECT_EQ(entries, 5u);  // a.txt, b.txt and the three links
+}
+
+// Links inside the image lead to their file; nothing is made through a link.
+TEST_F(Files, HandlesThroughLinksInsideTheImage) {
+  fs::create_symlink("../Windows/calc.exe", Host("My Documents/calc.lnk"));
+  fs::create_symlink("../Windows/absent.exe", Host("My Documents/dangling"));
+  HANDLE h = CreateFileW(u"\\My Documents\\calc.lnk", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(WriteFile(h, "new", 3, nullptr, nullptr));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(scratch::Read(Host("Windows/calc.exe")), "new");
+  EXPECT_TRUE(fs::is_symlink(Host("My Documents/calc.lnk")));
+
+  for (DWORD disposition : {CREATE_ALWAYS, OPEN_ALWAYS, CREATE_NEW}) {
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(CreateFileW(u"\\My Documents\\dangling", GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << disposition;
+  }
+  SetLastError(0xdeadbeef);
+  EXPECT_EQ(CreateFileW(u"\\My Documents\\dangling", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(fs::exists(Host("Windows/absent.exe")));
+}
+
+// Dangling links planted under a new name, leading inside the image or out of
+// it: no call makes anything at their ends.
+TEST_F(Files, NothingIsMadeThroughADanglingLink) {
+  const fs::path outside = folder_.path() / "outside";
+  fs::create_symlink(outside, Host("My Documents/out"));
+  fs::create_symlink("../Windows/inside", Host("My Documents/in"));
+  for (const char16_t* name : {u"\\My Documents\\out", u"\\My Documents\\in"}) {
+    SCOPED_TRACE(host::ToUtf8(name));
+    EXPECT_FALSE(CreateDirectoryW(name, nullptr));
+    EXPECT_FALSE(MoveFileW(u"\\My Documents\\a.txt", name));
+    EXPECT_FALSE(CopyFileW(u"\\My Documents\\a.txt", name, TRUE));
+    EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  }
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists(Host("Windows/inside")));
+  EXPECT_EQ(scratch::Read(Host("My Documents/a.txt")), "hello");
+}
+
+// A FIFO is no file: opening or copying it fails at once instead of waiting
+// for a writer that never comes.
+TEST_F(Files, AFifoIsRefusedWithoutWaiting) {
+  const fs::path fifo = Host("My Documents/pipe");
+  scratch::MakeFifo(fifo);
+  struct Case {
+    const char* name;
+    BOOL (*call)();
+  } cases[] = {
+      {"open",
+       [] {
+         HANDLE h = CreateFileW(u"\\My Documents\\pipe", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+         return static_cast<BOOL>(h != INVALID_HANDLE_VALUE);
+       }},
+      {"open always",
+       [] {
+         HANDLE h = CreateFileW(u"\\My Documents\\pipe", GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+         return static_cast<BOOL>(h != INVALID_HANDLE_VALUE);
+       }},
+      {"copy", [] { return CopyFileW(u"\\My Documents\\pipe", u"\\My Documents\\copy", FALSE); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BOOL result = TRUE;
+    DWORD error = 0;
+    EXPECT_TRUE(scratch::ReturnsInTime(
+        [&] {
+          SetLastError(0xdeadbeef);
+          result = c.call();
+          error = GetLastError();
+        },
+        [&] { scratch::ReleaseFifo(fifo); }));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_FALSE(fs::exists(Host("My Documents/copy")));
 }
 
 }  // namespace

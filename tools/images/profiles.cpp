@@ -1,5 +1,7 @@
 #include "profiles.h"
 
+#include "base/utf.h"
+
 #include <string>
 
 namespace {
@@ -86,13 +88,92 @@ const char kCommonRegistry[] = R"(Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Shell\Rai]
 @="Windows Mobile"
+
+[HKEY_CURRENT_USER\ControlPanel\Owner]
+"Name"="Robin Hale"
 )";
+
+// What the device shell and each home screen read, and the home screens'
+// own defaults for an absent or empty value.
+const char kShellData[] = R"(; The home screens of this device, tried in order: the first whose Today
+; item is enabled runs; the last runs when none is.
+[Shell]
+launcher=\Program Files\Trovik\OpenShortcut.exe
+owner.key=HKEY_CURRENT_USER\ControlPanel\Owner
+owner.value=Name
+items=HKEY_LOCAL_MACHINE\Software\Microsoft\Today\Items
+)";
+
+const char kTouchFlo3DData[] = R"(
+[Home TouchFLO 3D]
+look=touchflo3d
+item=TouchFLO 3D
+refresh=broadcast
+left.key=HKEY_LOCAL_MACHINE\Software\HTC\Manila
+left.label=HomeLSKText
+left.command=HomeLSKPath
+left.arguments=HomeLSKArguments
+left.default.label=Phone
+left.default.command=\Windows\cprog.exe
+right.key=HKEY_LOCAL_MACHINE\Software\HTC\Manila
+right.label=HomeRSKText
+right.command=HomeRSKPath
+right.arguments=HomeRSKArguments
+right.default.label=Contacts
+right.default.command=\Windows\Start Menu\Contacts.lnk
+)";
+
+const char kTouchFloData[] = R"(
+[Home TouchFLO]
+look=touchflo
+item=TouchFLO
+refresh=broadcast
+left.key=HKEY_LOCAL_MACHINE\Software\HTC\Manila2D\Home
+left.label=SK1
+left.command=SK1Cmd
+left.arguments=SK1CmdParam
+left.default.label=Messaging
+left.default.command=\Program Files\Trovik\OpenShortcut.exe
+left.default.arguments=\Windows\Start Menu\Messaging.lnk
+right.key=HKEY_LOCAL_MACHINE\Software\HTC\Manila2D\Home
+right.label=SK2
+right.command=SK2Cmd
+right.arguments=SK2CmdParam
+right.default.label=Contacts
+right.default.command=\Program Files\Trovik\OpenShortcut.exe
+right.default.arguments=\Windows\Start Menu\Contacts.lnk
+)";
+
+const char kTodayData[] = R"(
+[Home Today]
+look=today
+refresh=boot
+left.key=HKEY_CURRENT_USER\Software\Microsoft\Today\Keys\112
+left.label=@
+left.command=Open
+left.default.label=Calendar
+left.default.command=\Windows\Start Menu\Calendar.lnk
+right.key=HKEY_CURRENT_USER\Software\Microsoft\Today\Keys\113
+right.label=@
+right.command=Open
+right.default.label=Contacts
+right.default.command=\Windows\Start Menu\Contacts.lnk
+)";
+
+FileEntry HomeScreens(const std::string& homeScreens) {
+  return FileEntry{host::ToUtf8(kHomeScreenFile), std::string(kShellData) + homeScreens, false};
+}
+
+// Every image holds the program; the host runs it from there.
+void AddProgram(std::vector<FileEntry>& files) { files.push_back(ProgramFileEntry()); }
 
 Profile MakeToday() {
   Profile p;
   p.name = "today";
   p.registry = kCommonRegistry;
   p.files = CommonFiles();
+  p.files.push_back(HomeScreens(kTodayData));
+  AddProgram(p.files);
   return p;
 }
 
@@ -119,6 +200,8 @@ Profile MakeTouchFlo() {
   p.files = CommonFiles();
   p.files.push_back(Program("\\Windows\\Manila2D.dll"));
   p.files.push_back(Program("\\Program Files\\Trovik\\OpenShortcut.exe"));
+  p.files.push_back(HomeScreens(std::string(kTouchFloData) + kTodayData));
+  AddProgram(p.files);
   return p;
 }
 
@@ -144,6 +227,8 @@ Profile MakeTouchFlo3D() {
   p.files.push_back(Program("\\Windows\\cprog.exe"));
   p.files.push_back(Program("\\Windows\\Manila.dll"));
   p.files.push_back(Program("\\Windows\\manila.exe"));
+  p.files.push_back(HomeScreens(std::string(kTouchFlo3DData) + kTodayData));
+  AddProgram(p.files);
   return p;
 }
 
@@ -157,6 +242,12 @@ const host::image::Profile* FindProfile(std::string_view name) {
   if (name == "touchflo") return touchFlo;
   if (name == "touchflo3d") return touchFlo3D;
   return nullptr;
+}
+
+host::image::FileEntry ProgramFileEntry() { return Program(host::ToUtf8(kProgramDevicePath)); }
+
+std::string LegacyHomeScreenFile() {
+  return std::string(kShellData) + kTouchFlo3DData + kTouchFloData + kTodayData;
 }
 
 std::vector<std::string_view> ProfileNames() { return {"today", "touchflo", "touchflo3d"}; }

@@ -5,6 +5,7 @@
 
 #include "image/host_image.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,3 +15,16 @@ const host::image::Profile* FindProfile(std::string_view name);
 
 // Every profile's name, the default first.
 std::vector<std::string_view> ProfileNames();
+
+// Where every image keeps the program, and the file that says which home
+// screens the device has and what each reads (the format is in
+// homescreen/host_homescreen.h).
+inline constexpr char16_t kProgramDevicePath[] = u"\\Program Files\\Quendar\\Quendar.exe";
+inline constexpr char16_t kHomeScreenFile[] = u"\\Windows\\homescreens.ini";
+
+// The program's file as every image holds it.
+host::image::FileEntry ProgramFileEntry();
+
+// The home-screen file for an image made before it had one: each home screen
+// as the profile of its kind describes it.
+std::string LegacyHomeScreenFile();

@@ -1,18 +1,15 @@
-// What the whole runs on the Qt device screen share: the one application,
-// images made and mounted, a run to its end.
-#pragma once
-
-#include "driver.h"
+#include "program_run.h"
 
 #include "host/launcher.h"
-#include "qt/application.h"
 #include "resources/module_resources.h"
 
 #include <gtest/gtest.h>
 
 namespace qttest {
 
-inline host::qt::Application& App() {
+using host::launcher::Options;
+
+host::qt::Application& App() {
   static int argc = 1;
   static char name[] = "quendar";
   static char* argv[] = {name, nullptr};
@@ -20,8 +17,8 @@ inline host::qt::Application& App() {
   return *app;
 }
 
-inline std::filesystem::path MakeImage(const std::string& homeScreen) {
-  host::launcher::Options options;
+std::filesystem::path MakeImage(const std::string& homeScreen) {
+  Options options;
   options.mode = host::launcher::Mode::NewImage;
   options.image = FreshDir(homeScreen);
   options.homeScreen = homeScreen;
@@ -30,16 +27,14 @@ inline std::filesystem::path MakeImage(const std::string& homeScreen) {
   return options.image;
 }
 
-inline void Mount(const std::filesystem::path& image) {
-  host::launcher::Options options;
+void Mount(const std::filesystem::path& image) {
+  Options options;
   options.image = image;
   std::string error;
   ASSERT_TRUE(host::launcher::MountImageForRun(options, "quendar", error)) << error;
 }
 
-// Runs the program on the mounted image until it ends; the driver's steps
-// must all have run.
-inline int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
+int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
   std::string error;
   EXPECT_TRUE(host::launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
   driver.Start();

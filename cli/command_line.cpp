@@ -1,0 +1,281 @@
+#include "cli/command_line.h"
+
+#include "base/utf.h"
+
+namespace cli {
+namespace {
+
+using host::ToUtf16;
+using host::ToUtf8;
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Options and the commands they belong to.
+struct OptionRule {
+  std::u16string_view name;
+  bool valued;
+  bool (*allowed)(Verb);
+};
+
+bool OnStore(Verb v) { return v == Verb::Show || v == Verb::Set || v == Verb::Reset; }
+bool OnAnyImage(Verb v) { return v != Verb::Help; }
+bool OnShow(Verb v) { return v == Verb::Show; }
+bool OnSet(Verb v) { return v == Verb::Set; }
+bool OnAdd(Verb v) { return v == Verb::ShortcutAdd; }
+
+const OptionRule kOptions[] = {
+    {u"--image", true, OnAnyImage}, {u"--registry", true, OnStore}, {u"--json", false, OnShow},
+    {u"--label", true, OnSet},      {u"--target", true, OnSet},     {u"--folder", true, OnAdd},
+    {u"--replace", false, OnAdd},
+};
+
+const OptionRule* FindOption(std::u16string_view name) {
+  for (const OptionRule& rule : kOptions)
+    if (rule.name == name) return &rule;
+  return nullptr;
+}
+
+struct VerbName {
+  std::u16string_view group, word;
+  Verb verb;
+};
+
+const VerbName kVerbs[] = {
+    {u"softkeys", u"show", Verb::Show},       {u"softkeys", u"set", Verb::Set},
+    {u"softkeys", u"reset", Verb::Reset},     {u"shortcut", u"add", Verb::ShortcutAdd},
+    {u"shortcut", u"list", Verb::ShortcutList},
+};
+
+}  // namespace
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  std::vector<std::u16string> words;
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i >= line.size()) break;
+    std::u16string word;
+    bool quoted = false;
+    while (i < line.size() && (quoted || !IsBlank(line[i]))) {
+      size_t backslashes = 0;
+      while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
+      if (i < line.size() && line[i] == u'"') {
+        word.append(backslashes / 2, u'\\');
+        if (backslashes % 2 == 1) word += u'"';
+        else quoted = !quoted;
+        ++i;
+      } else {
+        word.append(backslashes, u'\\');
+        if (i < line.size() && (quoted || !IsBlank(line[i]))) word += line[i++];
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::string& error) {
+  Command parsed;
+  if (!words.empty() && (words[0] == u"--help" || words[0] == u"help")) {
+    out = Command{};
+    return true;
+  }
+  if (words.empty()) {
+    error = "no command given";
+    return false;
+  }
+  bool known = false;
+  for (const VerbName& v : kVerbs) known = known || v.group == words[0];
+  if (!known) {
+    error = "unknown command '" + ToUtf8(words[0]) + "'";
+    return false;
+  }
+  if (words.size() < 2) {
+    error = "'" + ToUtf8(words[0]) + "' needs a command after it";
+    return false;
+  }
+  bool found = false;
+  for (const VerbName& v : kVerbs) {
+    if (v.group == words[0] && v.word == words[1]) {
+      parsed.verb = v.verb;
+      found = true;
+    }
+  }
+  if (!found) {
+    error = "unknown command '" + ToUtf8(words[0]) + " " + ToUtf8(words[1]) + "'";
+    return false;
+  }
+  const std::string verbName = ToUtf8(words[0]) + " " + ToUtf8(words[1]);
+
+  std::vector<std::u16string> positional;
+  bool hasLabel = false, hasTarget = false, hasImage = false;
+  for (size_t i = 2; i < words.size(); ++i) {
+    const std::u16string& arg = words[i];
+    if (arg.size() < 3 || arg.compare(0, 2, u"--") != 0) {
+      positional.push_back(arg);
+      continue;
+    }
+    const size_t eq = arg.find(u'=');
+    const std::u16string name = arg.substr(0, eq);
+    if (name == u"--help") {
+      out = Command{};
+      return true;
+    }
+    const OptionRule* rule = FindOption(name);
+    if (rule == nullptr) {
+      error = "unknown option '" + ToUtf8(name) + "'";
+      return false;
+    }
+    if (!rule->allowed(parsed.verb)) {
+      error = "option " + ToUtf8(name) + " does not go with '" + verbName + "'";
+      return false;
+    }
+    std::u16string value;
+    if (rule->valued) {
+      if (eq != std::u16string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < words.size()) {
+        value = words[++i];
+      } else {
+        error = "option " + ToUtf8(name) + " needs a value";
+        return false;
+      }
+    } else if (eq != std::u16string::npos) {
+      error = "option " + ToUtf8(name) + " takes no value";
+      return false;
+    }
+    // Label and target may be empty: that is the refusal Apply makes, not a
+    // bad command line. A file or folder may not.
+    if (rule->valued && value.empty() && name != u"--label" && name != u"--target") {
+      error = "option " + ToUtf8(name) + " needs a value";
+      return false;
+    }
+    bool twice = false;
+    if (name == u"--image") {
+      twice = hasImage;
+      hasImage = true;
+      parsed.image = value;
+    } else if (name == u"--registry") {
+      parsed.registries.push_back(value);
+    } else if (name == u"--json") {
+      twice = parsed.json;
+      parsed.json = true;
+    } else if (name == u"--label") {
+      twice = hasLabel;
+      hasLabel = true;
+      parsed.label = value;
+    } else if (name == u"--target") {
+      twice = hasTarget;
+      hasTarget = true;
+      parsed.target = value;
+    } else if (name == u"--folder") {
+      twice = parsed.folder.has_value();
+      parsed.folder = value;
+    } else if (name == u"--replace") {
+      twice = parsed.replace;
+      parsed.replace = true;
+    }
+    if (twice) {
+      error = "option " + ToUtf8(name) + " given twice";
+      return false;
+    }
+  }
+  if (hasImage && !parsed.registries.empty()) {
+    error = "--image and --registry cannot be used together";
+    return false;
+  }
+
+  const size_t wanted = parsed.verb == Verb::Set || parsed.verb == Verb::ShortcutAdd ? 1 : 0;
+  if (positional.size() > wanted) {
+    error = "unexpected argument '" + ToUtf8(positional[wanted]) + "'";
+    return false;
+  }
+  if (positional.size() < wanted) {
+    error = "'" + verbName + "' needs " + (parsed.verb == Verb::Set ? "left or right" : "a catalogue name");
+    return false;
+  }
+  if (parsed.verb == Verb::Set) {
+    if (positional[0] == u"left") parsed.softkey = kLeftSoftkey;
+    else if (positional[0] == u"right") parsed.softkey = kRightSoftkey;
+    else {
+      error = "'" + verbName + "' needs left or right, not '" + ToUtf8(positional[0]) + "'";
+      return false;
+    }
+    if (!hasLabel || !hasTarget) {
+      error = "'" + verbName + "' needs " + (hasLabel ? "--target PATH" : "--label TEXT");
+      return false;
+    }
+  }
+  if (parsed.verb == Verb::ShortcutAdd) parsed.name = positional[0];
+  out = std::move(parsed);
+  return true;
+}
+
+std::vector<std::string> ArgumentsFor(const Command& command, const std::u16string& registry) {
+  std::vector<std::string> args;
+  switch (command.verb) {
+    case Verb::Show: args = {"softkeys", "show"}; break;
+    case Verb::Set:
+      args = {"softkeys", "set", command.softkey == kLeftSoftkey ? "left" : "right",
+              "--label=" + ToUtf8(command.label), "--target=" + ToUtf8(command.target)};
+      break;
+    case Verb::Reset: args = {"softkeys", "reset"}; break;
+    default: break;  // only the store's commands take registry files
+  }
+  if (command.json) args.push_back("--json");
+  args.push_back("--registry=" + ToUtf8(registry));
+  return args;
+}
+
+std::string UsageText(std::string_view exeName) {
+  const std::string n(exeName);
+  const std::string pad(n.size(), ' ');
+  return "Commands:\n"
+         "  " + n + " softkeys show  [--image DIR | --registry FILE [--registry FILE ...]] [--json]\n"
+         "  " + n + " softkeys set   left|right --label TEXT --target PATH\n"
+         "  " + pad + "                [--image DIR | --registry FILE ...]\n"
+         "  " + n + " softkeys reset [--image DIR | --registry FILE ...]\n"
+         "  " + n + " shortcut add   NAME [--image DIR] [--folder DEVICE-FOLDER] [--replace]\n"
+         "  " + n + " shortcut list  [--image DIR]\n"
+         "\n"
+         "They do the dialog's work without a screen, on the default image (the one\n"
+         "the dialog uses), on the image in DIR, or on exported registry files alone.\n"
+         "\n"
+         "  softkeys show   the detected home screen (today, touchflo or touchflo3d) and\n"
+         "                  both softkeys' labels and targets, as the dialog shows them;\n"
+         "                  control characters are written \\uXXXX. With --json, one\n"
+         "                  object per file and line, in UTF-8:\n"
+         "                  {\"file\": \"...\", \"home_screen\": \"today\", \"left\": {\"label\":\n"
+         "                  \"...\", \"target\": \"...\"}, \"right\": {...}}\n"
+         "                  (file: the registry file as given, or the image's\n"
+         "                  registry.reg; control characters and lone surrogates are\n"
+         "                  written \\uXXXX). A file that fails prints no object.\n"
+         "  softkeys set    stores one softkey's label and target as Apply does: an empty\n"
+         "                  label or target is refused, both values are written, the\n"
+         "                  home screen is refreshed, and the dialog's text says how it\n"
+         "                  went.\n"
+         "  softkeys reset  returns both softkeys to the home screen's defaults as Reset\n"
+         "                  does, without asking and without restarting the device; on\n"
+         "                  the Today screen a second line says that a soft reset\n"
+         "                  activates the change.\n"
+         "  shortcut add    makes FOLDER\\NAME.lnk for the catalogue entry NAME (as the\n"
+         "                  list shows it); FOLDER is the device folder given, else\n"
+         "                  \\Windows\\Start Menu\\Programs. An existing file is kept\n"
+         "                  unless --replace is given.\n"
+         "  shortcut list   the catalogue the image gives: name, a tab, command line.\n"
+         "\n"
+         "  --image DIR       work on the device image in DIR\n"
+         "  --registry FILE   work on the exported registry file alone; may be repeated.\n"
+         "                    A bare file has no device files and reports the default\n"
+         "                    OS version. Each file is a run of its own, and a failed one\n"
+         "                    does not stop the others. Every line about a file starts\n"
+         "                    with \"FILE: \"; with several files and a terminal on stderr\n"
+         "                    a progress line shows how far it is.\n"
+         "\n"
+         "Data goes to stdout, errors to stderr, one line each. An image older than\n"
+         "Windows Mobile 5.0 is refused with the dialog's version text.\n"
+         "Exit status: 0 done (every file), 1 failed (one or more files), 2 a bad\n"
+         "command line.\n";
+}
+
+}  // namespace cli

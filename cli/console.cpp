@@ -1,0 +1,81 @@
+#include "cli/console.h"
+
+#include <winuser.h>
+
+#include <cstdio>
+
+#include "base/utf.h"
+
+namespace cli {
+namespace {
+
+std::string linePrefix;
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void Escape(std::string& out, char16_t unit) {
+  static const char digits[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
+}
+
+// UTF-8 with control characters and lone surrogates escaped; `json` also
+// escapes the quote and the backslash.
+std::string Encode(std::u16string_view text, bool json) {
+  std::string out;
+  size_t plain = 0;  // start of the run not yet written
+  auto flush = [&](size_t upTo) {
+    out += host::ToUtf8(text.substr(plain, upTo - plain));
+    plain = upTo + 1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      ++i;  // a pair is one character, written as it is
+    } else if (IsHigh(unit) || IsLow(unit) || IsControl(unit)) {
+      flush(i);
+      Escape(out, unit);
+    } else if (json && (unit == u'"' || unit == u'\\')) {
+      flush(i);
+      out += '\\';
+      out += static_cast<char>(unit);
+    }
+  }
+  if (plain < text.size()) flush(text.size());
+  return out;
+}
+
+void Line(FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+void SetLinePrefix(std::string prefix) { linePrefix = std::move(prefix); }
+
+void Out(std::u16string_view text) { Line(stdout, linePrefix + Printable(text)); }
+void Err(std::u16string_view text) { Line(stderr, linePrefix + Printable(text)); }
+void OutRaw(std::string_view utf8) { Line(stdout, std::string(utf8)); }
+
+void Complain(std::string_view programName, std::string_view utf8) {
+  Line(stderr, std::string(programName) + ": " + std::string(utf8));
+}
+
+int MessageLine(LPCWSTR text, UINT type) {
+  const std::u16string_view line = text != nullptr ? text : u"";
+  if ((type & MB_ICONMASK) == MB_ICONINFORMATION) {
+    Out(line);
+    return IDOK;
+  }
+  Err(line);
+  return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+}
+
+std::string Printable(std::u16string_view text) { return Encode(text, false); }
+std::string JsonString(std::u16string_view text) { return "\"" + Encode(text, true) + "\""; }
+
+}  // namespace cli

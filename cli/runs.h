@@ -1,0 +1,31 @@
+// The steps of a command line's run.
+#pragma once
+
+#include <string>
+
+#include "cli/command_line.h"
+
+namespace cli {
+
+// The program's name, as its messages and the default image use it.
+std::string ProgramName();
+
+// One run of the program: mounts the image or the one registry file the
+// command names, starts as the dialog does (version check, settings) and does
+// the command. Returns the exit status.
+int RunOnce(const Command& command);
+
+// Each of the command's registry files in a run of its own, one after the
+// other, each in a child process of this executable; their lines are passed
+// on. Returns 0 when every run succeeded, else 1.
+int RunEach(const Command& command);
+
+// The commands, on the mounted device after start-up. `file` is the registry
+// file as the user named it.
+int ShowSoftkeys(const Command& command, const std::u16string& file);
+int SetSoftkey(const Command& command);
+int ResetSoftkeysNow();
+int AddShortcut(const Command& command);
+int ListCatalog();
+
+}  // namespace cli

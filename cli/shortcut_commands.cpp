@@ -1,0 +1,67 @@
+// shortcut add and list: the dialog's catalogue and its Add.
+#include <afxwin.h>
+
+#include "app/app_state.h"
+#include "base/utf.h"
+#include "cli/cli.h"
+#include "cli/console.h"
+#include "cli/runs.h"
+#include "commands/messages.h"
+#include "shortcuts/shortcuts.h"
+
+namespace cli {
+namespace {
+
+int FindCatalogEntry(const std::u16string& name) {
+  for (INT_PTR i = 0; i < appState.catalogNames.GetCount(); ++i) {
+    if (name == appState.catalogNames.GetAt(i).GetString()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool IsFolder(const CString& path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+int AddShortcut(const Command& command) {
+  const std::string program = ProgramName();
+  const int index = FindCatalogEntry(command.name);
+  if (index < 0) {
+    Complain(program, "no catalogue entry is named '" + host::ToUtf8(command.name) + "' (see '" + program +
+                          " shortcut list')");
+    return kExitFailed;
+  }
+  // The folder the save dialog would open in, unless another is given.
+  CString folder = command.folder ? CString(command.folder->c_str()) : appState.shortcutFolder;
+  CString bare = folder;
+  while (bare.GetLength() > 1 && bare.Right(1) == TEXT("\\")) bare = bare.Left(bare.GetLength() - 1);
+  if (!IsFolder(bare)) {
+    Complain(program, host::ToUtf8(bare.GetString()) + ": no such folder on the device");
+    return kExitFailed;
+  }
+  if (bare.Right(1) != TEXT("\\")) bare += TEXT("\\");
+  const CString path = bare + appState.catalogNames.GetAt(index) + TEXT(".lnk");
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES && !command.replace) {
+    Err(std::u16string(path.GetString()) + msg::kShortcutExists);
+    return kExitFailed;
+  }
+  if (!SaveCatalogShortcut(path, appState.catalogCommands.GetAt(index))) {
+    Complain(program, host::ToUtf8(path.GetString()) + ": the shortcut could not be made");
+    return kExitFailed;
+  }
+  Out(msg::kShortcutAdded);
+  return kExitDone;
+}
+
+int ListCatalog() {
+  for (INT_PTR i = 0; i < appState.catalogNames.GetCount(); ++i) {
+    OutRaw(Printable(appState.catalogNames.GetAt(i).GetString()) + "\t" +
+           Printable(appState.catalogCommands.GetAt(i).GetString()));
+  }
+  return kExitDone;
+}
+
+}  // namespace cli

@@ -1,0 +1,203 @@
+// The home screen: a full-screen top-level window under every program, with
+// a menu bar of two softkeys whose labels and targets it reads from the
+// registry locations of the device data.
+#include "homescreen/home_internal.h"
+
+#include "frontend/frontend.h"
+#include "shell/host_shell.h"
+#include "windows/host_windows.h"
+
+#include <winreg.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace host::homescreen {
+namespace {
+
+const WCHAR kClass[] = u"DesktopExplorerWindow";
+constexpr UINT kSoftkeyCommand[2] = {1, 2};
+
+struct Home {
+  DeviceData data;
+  const HomeScreenData* running = nullptr;
+  Shown shown;
+};
+
+Home*& Running() {
+  static Home* home = nullptr;
+  return home;
+}
+
+bool Opens(HKEY root, const std::u16string& key, HKEY& out) {
+  return RegOpenKeyExW(root, key.c_str(), 0, 0, &out) == ERROR_SUCCESS;
+}
+
+// A string as the home screen takes it: the text up to the first zero, empty
+// when the value is absent. Any stored type is taken as wide characters.
+std::u16string ReadText(const Location& at) {
+  if (at.Empty()) return {};
+  HKEY key = nullptr;
+  if (!Opens(at.root, at.key, key)) return {};
+  std::u16string text;
+  DWORD type = 0, size = 0;
+  const LPCWSTR name = at.value.empty() ? nullptr : at.value.c_str();
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0) {
+    std::vector<WCHAR> buffer(size / 2 + 1, 0);
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) == ERROR_SUCCESS)
+      text.assign(buffer.data());
+  }
+  RegCloseKey(key);
+  return text;
+}
+
+// A DWORD value, or `absent` when there is none of four bytes.
+DWORD ReadNumber(HKEY key, LPCWSTR name, DWORD absent) {
+  DWORD value = 0, type = 0, size = sizeof(value);
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      size != sizeof(value))
+    return absent;
+  return value;
+}
+
+// A Today item is enabled when its key exists and its "Enabled" is absent or 1.
+bool ItemEnabled(const DeviceData& data, const std::u16string& item) {
+  if (!data.itemsRoot) return false;
+  HKEY key = nullptr;
+  if (!Opens(data.itemsRoot, data.itemsKey + u"\\" + item, key)) return false;
+  DWORD probe = 0;
+  const bool hasValue = RegQueryValueExW(key, u"Enabled", nullptr, nullptr, nullptr, &probe) == ERROR_SUCCESS;
+  const bool enabled = !hasValue || ReadNumber(key, u"Enabled", 0) == 1;
+  RegCloseKey(key);
+  return enabled;
+}
+
+std::vector<TodayItem> EnabledItems(const DeviceData& data) {
+  std::vector<TodayItem> items;
+  if (!data.itemsRoot) return items;
+  HKEY key = nullptr;
+  if (!Opens(data.itemsRoot, data.itemsKey, key)) return items;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[256] = {};
+    DWORD length = 256;
+    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY item = nullptr;
+    if (!Opens(key, name, item)) continue;
+    DWORD probe = 0;
+    const bool hasValue = RegQueryValueExW(item, u"Enabled", nullptr, nullptr, nullptr, &probe) == ERROR_SUCCESS;
+    if (!hasValue || ReadNumber(item, u"Enabled", 0) == 1) items.push_back({name, ReadNumber(item, u"Order", 0)});
+    RegCloseKey(item);
+  }
+  RegCloseKey(key);
+  std::stable_sort(items.begin(), items.end(), [](const TodayItem& a, const TodayItem& b) { return a.order < b.order; });
+  return items;
+}
+
+std::u16string OrDefault(std::u16string value, const std::u16string& fallback) {
+  return value.empty() ? fallback : value;
+}
+
+void Read(Home& home) {
+  const HomeScreenData& screen = *home.running;
+  Shown& shown = home.shown;
+  for (int i = 0; i < 2; ++i) {
+    const SoftkeyData& key = screen.keys[i];
+    shown.labels[i] = OrDefault(ReadText(key.label), key.defaultLabel);
+    // A default command comes with the default's arguments.
+    const std::u16string command = ReadText(key.command);
+    shown.commands[i] = command.empty() ? key.defaultCommand : command;
+    shown.arguments[i] = command.empty() ? key.defaultArguments : ReadText(key.arguments);
+    if (shown.menuBar) shell::SetSoftkeyLabel(shown.menuBar, i, shown.labels[i]);
+  }
+  if (screen.look == Look::Today) {
+    shown.owner = ReadText(home.data.owner);
+    shown.items = EnabledItems(home.data);
+  }
+  ++shown.reads;
+  if (FrontEnd* frontEnd = CurrentFrontEnd()) frontEnd->WindowChanged(shown.window, WindowChange::Text);
+}
+
+LRESULT CALLBACK HomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Home* home = Running();
+  if (!home || home->shown.window != window) return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case WM_WININICHANGE:
+      // The TouchFLO screens take up what was written at once; the Today
+      // screen reads only when it starts.
+      if (home->running->refreshOnBroadcast) Read(*home);
+      return 0;
+    case WM_COMMAND: {
+      const UINT id = LOWORD(wParam);
+      for (int i = 0; i < 2; ++i) {
+        if (id != kSoftkeyCommand[i]) continue;
+        const std::u16string command = home->shown.commands[i], arguments = home->shown.arguments[i];
+        if (!command.empty()) Open(command, arguments);
+        return 0;
+      }
+      return 0;
+    }
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+namespace internal {
+HWND HomeWindow() { return Running() ? Running()->shown.window : nullptr; }
+}  // namespace internal
+
+std::optional<Shown> Current() {
+  if (!Running() || !IsWindow(Running()->shown.window)) return std::nullopt;
+  return Running()->shown;
+}
+
+bool StartHomeScreen(const DeviceData& data) {
+  StopHomeScreen();
+  if (data.homeScreens.empty()) return false;
+  internal::SetShellData(data);
+  auto home = std::make_unique<Home>();
+  home->data = data;
+  // The first enabled home screen runs; the last is the device's own when
+  // none is.
+  home->running = &home->data.homeScreens.back();
+  for (const HomeScreenData& screen : home->data.homeScreens) {
+    if (screen.item.empty() || ItemEnabled(home->data, screen.item)) {
+      home->running = &screen;
+      break;
+    }
+  }
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = HomeProc;
+  cls.lpszClassName = kClass;
+  if (!RegisterClassW(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  home->shown.name = home->running->name;
+  home->shown.look = home->running->look;
+  Running() = home.release();
+  HWND window = CreateWindowExW(0, kClass, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!window) {
+    StopHomeScreen();
+    return false;
+  }
+  Home& running = *Running();
+  running.shown.window = window;
+  windows::SetFullScreen(window);
+  std::vector<shell::MenuBarSoftkey> keys(2);
+  for (int i = 0; i < 2; ++i) keys[i].command = kSoftkeyCommand[i];
+  running.shown.menuBar = shell::CreateMenuBar(window, keys);
+  Read(running);
+  // Below whatever the device starts next.
+  SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(window, SW_SHOWNA);
+  return true;
+}
+
+void StopHomeScreen() {
+  Home* home = Running();
+  if (!home) return;
+  Running() = nullptr;
+  if (IsWindow(home->shown.window)) DestroyWindow(home->shown.window);
+  delete home;
+}
+
+}  // namespace host::homescreen

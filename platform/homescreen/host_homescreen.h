@@ -1,0 +1,125 @@
+// The device's shell: its home screen (Today, TouchFLO or TouchFLO 3D, as the
+// device's registry enables them), the Start menu, opening targets, and the
+// boot and restart of the device around them.
+//
+// What each home screen reads and shows when a value is missing is device
+// data (DeviceData, parsed from the image's home-screen file); this code names
+// no registry path, program or text of its own beyond the shell's boxes.
+// Everything runs on the user-interface thread.
+#pragma once
+
+#include <wintypes.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::homescreen {
+
+// ---- Device data ----
+
+enum class Look { Today, TouchFlo, TouchFlo3D };
+
+// One registry value: root, key path, value name (empty: the key's default).
+struct Location {
+  HKEY root = nullptr;
+  std::u16string key;
+  std::u16string value;
+  bool Empty() const { return !root; }
+};
+
+// What a home screen reads for one softkey and shows when a value is absent
+// or empty. The arguments are optional (the Today screen has none).
+struct SoftkeyData {
+  Location label, command, arguments;
+  std::u16string defaultLabel, defaultCommand, defaultArguments;
+};
+
+struct HomeScreenData {
+  std::u16string name;
+  Look look = Look::Today;
+  // The Today item that enables it; empty for the screen that runs when no
+  // other is enabled.
+  std::u16string item;
+  bool refreshOnBroadcast = false;  // else it reads only at boot
+  SoftkeyData keys[2];              // left, right
+};
+
+struct DeviceData {
+  std::vector<HomeScreenData> homeScreens;  // tried in order
+  std::vector<std::u16string> launchers;    // programs that open their argument
+  Location owner;                           // the owner's name, for the Today screen
+  HKEY itemsRoot = nullptr;                 // where the Today items live
+  std::u16string itemsKey;
+};
+
+// Parses the home-screen file (an INI text, UTF-8). False with an error naming
+// the line on anything it does not understand.
+bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error);
+
+// ---- What the home screen shows ----
+
+struct TodayItem {
+  std::u16string name;
+  DWORD order = 0;
+};
+
+struct Shown {
+  HWND window = nullptr;  // the home screen's top-level window
+  HWND menuBar = nullptr;
+  std::u16string name;
+  Look look = Look::Today;
+  std::u16string owner;           // Today: the owner's name ("" when none)
+  std::vector<TodayItem> items;   // Today: enabled items, in their order
+  std::u16string labels[2];       // the softkeys as shown
+  std::u16string commands[2];     // what each opens
+  std::u16string arguments[2];
+  unsigned reads = 0;             // times it read the registry since boot
+};
+
+// The home screen running now, if any.
+std::optional<Shown> Current();
+
+// ---- The device shell ----
+
+// The program the host placed on the device, by its device path: opening that
+// path runs `run` with the command line's arguments. One program; a null run
+// forgets it.
+void SetProgram(const std::u16string& devicePath, std::function<void(const std::u16string& arguments)> run);
+const std::u16string& ProgramPath();
+
+// Opens a target as the device shell does: a shortcut file is resolved to its
+// command line, a launcher opens its argument, the program's path starts the
+// program; any other existing file gets a notice of what was started; a
+// missing one the shell's error box. Returns false for a missing target.
+bool Open(const std::u16string& target, const std::u16string& arguments = {});
+
+// The Start menu over the home screen: the program, then the shortcuts of
+// "\Windows\Start Menu" and its Programs folder; the choice is opened.
+// False when no home screen runs.
+bool OpenStartMenu();
+
+// ---- Boot ----
+
+// Boots the device on the calling thread: the front end shows the boot screen,
+// the home screen starts, `atBoot` runs on the first boot (from the home
+// screen's loop, so the program it starts comes on top at once) and the
+// device runs until the front end has no more input. A device restart ends
+// everything running, every window and bubble, and boots again, reading the
+// device data anew. `data` is called at each boot.
+struct BootOptions {
+  std::function<DeviceData()> data;
+  std::function<void()> atBoot;
+  std::function<void()> homeShown;  // each time a boot's home screen is shown
+};
+void RunDevice(const BootOptions& options);
+
+// Starts the home screen from `data` without a loop of its own (tests, and
+// RunDevice). False when it could not create its window.
+bool StartHomeScreen(const DeviceData& data);
+// Ends it (its windows go without messages to the program).
+void StopHomeScreen();
+
+}  // namespace host::homescreen

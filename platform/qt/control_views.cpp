@@ -1,0 +1,195 @@
+#include "qt/control_views.h"
+
+#include "qt/input.h"
+#include "qt/screen.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace host::qt {
+
+namespace {
+
+QRect ToRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// The frame of a field: the focus shows in its colour.
+void PaintFrame(QPainter& painter, const QRect& rect, bool focused, const QColor& fill) {
+  painter.fillRect(rect, fill);
+  painter.setPen(QPen(focused ? Look::kAccent : Look::kFrame, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+void Triangle(QPainter& painter, const QRect& box, bool up, const QColor& colour) {
+  const Look look = LookNow();
+  const double w = look.Px(7) / 2.0, h = look.Px(4) / 2.0;
+  const QPointF c = QRectF(box).center();
+  const double tip = up ? -h : h;
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.drawPolygon(QPolygonF{{c.x() - w, c.y() - tip}, {c.x() + w, c.y() - tip}, {c.x(), c.y() + tip}});
+  painter.restore();
+}
+
+void SetText(QWidget& widget, const QString& text) {
+  if (widget.property("text").toString() != text || !widget.property("text").isValid()) widget.setProperty("text", text);
+}
+
+}  // namespace
+
+// ---- The edit ----
+
+EditView::EditView(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(parent), frontEnd_(frontEnd) {
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::IBeamCursor);
+}
+
+void EditView::Sync(const windows::WindowInfo& info) {
+  info_ = info;
+  SetText(*this, ToQ(info.text));
+  update();
+}
+
+void EditView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPoint origin(info_.rect.left, info_.rect.top);
+  const bool focused = info_.focused && info_.enabled;
+  PaintFrame(painter, rect(), focused, info_.readOnly || !info_.enabled ? Look::kReadOnly : Look::kWindow);
+  const QRect client = ToRect(info_.clientRect).translated(-origin);
+  const int margin = windows::EditTextMargin();
+  painter.setClipRect(client.adjusted(margin, 0, -margin, 0));
+  painter.setFont(font());
+  const QFontMetrics metrics(font());
+  const QString text = ToQ(info_.text);
+  const int left = client.left() + margin - info_.scrollX;
+  const int top = client.top() + (client.height() - metrics.height()) / 2;
+  auto x = [&](int index) { return left + metrics.horizontalAdvance(text.left(index)); };
+  const QColor ink = !info_.enabled ? Look::kFrame : info_.readOnly ? QColor(0x33, 0x40, 0x4f) : Look::kText;
+  painter.setPen(ink);
+  painter.drawText(QPoint(left, top + metrics.ascent()), text);
+  // The selection and the caret show only while the edit has the focus.
+  if (!focused) return;
+  const int a = std::min(info_.selStart, info_.selEnd), b = std::max(info_.selStart, info_.selEnd);
+  if (a != b) {
+    const QRect band(x(a), top, x(b) - x(a), metrics.height());
+    painter.fillRect(band, Look::kSelection);
+    painter.save();
+    painter.setClipRect(band, Qt::IntersectClip);
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(left, top + metrics.ascent()), text);
+    painter.restore();
+  }
+  painter.fillRect(QRect(x(info_.selEnd), top, std::max(1, LookNow().Px(1)), metrics.height()), Look::kText);
+}
+
+void EditView::mousePressEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDOWN); }
+void EditView::mouseMoveEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_MOUSEMOVE); }
+void EditView::mouseReleaseEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONUP); }
+void EditView::mouseDoubleClickEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDBLCLK); }
+
+// ---- The combobox's field ----
+
+ComboView::ComboView(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(parent), frontEnd_(frontEnd) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void ComboView::Sync(const windows::WindowInfo& info) {
+  info_ = info;
+  SetText(*this, ToQ(info.text));
+  update();
+}
+
+void ComboView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const Look look = LookNow();
+  const bool focused = info_.focused && info_.enabled;
+  PaintFrame(painter, rect(), focused, info_.enabled ? Look::kWindow : Look::kReadOnly);
+  const int button = look.Px(14);
+  const QRect arrow(width() - button, 1, button - 1, height() - 2);
+  QLinearGradient face(arrow.topLeft(), arrow.bottomLeft());
+  face.setColorAt(0, Look::kWindow);
+  face.setColorAt(1, Look::kFaceDark);
+  painter.fillRect(arrow, face);
+  painter.setPen(Look::kFrame);
+  painter.drawLine(arrow.topLeft() - QPoint(1, 0), arrow.bottomLeft() - QPoint(1, 0));
+  Triangle(painter, arrow, false, info_.enabled ? Look::kText : Look::kFrame);
+  // A focused drop-down list shows its selected item marked.
+  const QRect text = QRect(1, 1, width() - button - 2, height() - 2).adjusted(look.Px(1), look.Px(1), -look.Px(1), -look.Px(1));
+  if (focused && !info_.dropped && !info_.text.empty()) painter.fillRect(text, Look::kSelection);
+  painter.setFont(font());
+  painter.setPen(!info_.enabled ? Look::kFrame : focused && !info_.dropped ? QColor(Qt::white) : Look::kText);
+  painter.drawText(text.adjusted(look.Px(2), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(ToQ(info_.text), Qt::ElideRight, text.width() - look.Px(2)));
+}
+
+void ComboView::mousePressEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDOWN); }
+void ComboView::mouseMoveEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_MOUSEMOVE); }
+void ComboView::mouseReleaseEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONUP); }
+void ComboView::mouseDoubleClickEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDBLCLK); }
+
+// ---- The dropped list ----
+
+DroppedListView::DroppedListView(QtFrontEnd& frontEnd, QWidget* screen) : QWidget(screen), frontEnd_(frontEnd) {
+  setObjectName(QStringLiteral("droppedlist"));
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void DroppedListView::Sync(const windows::WindowInfo* info) {
+  if (!info || !info->dropped || !info->visible) {
+    hide();
+    return;
+  }
+  info_ = *info;
+  setGeometry(QRect(QPoint(0, 0), parentWidget()->size()));
+  setProperty("listRect", ToRect(info_.listRect));
+  show();
+  raise();
+  update();
+}
+
+void DroppedListView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const Look look = LookNow();
+  const QRect list = ToRect(info_.listRect);
+  PaintFrame(painter, list, false, Look::kWindow);
+  QRect items = list.adjusted(1, 1, -1, -1);
+  const QRect bar = ToRect(info_.scrollBar);
+  if (!bar.isEmpty()) items.setRight(bar.left() - 1);
+  painter.setFont(LookNow().ControlFont());
+  for (int row = 0; row < info_.visibleItems; ++row) {
+    const int index = info_.topIndex + row;
+    if (index >= static_cast<int>(info_.items.size())) break;
+    const QRect line(items.left(), items.top() + row * info_.itemHeight, items.width(), info_.itemHeight);
+    const bool marked = index == info_.highlight;
+    if (marked) painter.fillRect(line, Look::kSelection);
+    painter.setPen(marked ? QColor(Qt::white) : Look::kText);
+    painter.drawText(line.adjusted(look.Px(3), 0, -look.Px(2), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(ToQ(info_.items[static_cast<size_t>(index)]), Qt::ElideRight,
+                                                      line.width() - look.Px(5)));
+  }
+  if (bar.isEmpty()) return;
+  painter.fillRect(bar, Look::kFaceDark);
+  for (bool up : {true, false}) {
+    const QRect box = ToRect(up ? info_.upArrow : info_.downArrow);
+    painter.fillRect(box.adjusted(0, 0, -1, -1), Look::kFace);
+    painter.setPen(Look::kFrame);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    Triangle(painter, box, up, Look::kText);
+  }
+  const QRect thumb = ToRect(info_.thumb);
+  painter.fillRect(thumb.adjusted(0, 0, -1, -1), Look::kFace);
+  painter.setPen(Look::kFrame);
+  painter.drawRect(thumb.adjusted(0, 0, -1, -1));
+}
+
+void DroppedListView::mousePressEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDOWN); }
+void DroppedListView::mouseMoveEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_MOUSEMOVE); }
+void DroppedListView::mouseReleaseEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONUP); }
+void DroppedListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDBLCLK);
+}
+
+}  // namespace host::qt

@@ -1,0 +1,70 @@
+// The edit and the combobox as the device draws them, from the window
+// model's state (text, caret, selection, scroll position, the dropped list);
+// taps on them go to the model as the stylus. Each view carries the text it
+// shows as its "text" property.
+#pragma once
+
+#include "qt/qt_frontend.h"
+#include "windows/host_windows.h"
+
+#include <QWidget>
+
+namespace host::qt {
+
+class EditView : public QWidget {
+ public:
+  EditView(QtFrontEnd& frontEnd, QWidget* parent);
+  void Sync(const windows::WindowInfo& info);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QtFrontEnd& frontEnd_;
+  windows::WindowInfo info_;
+};
+
+// The closed field of a combobox.
+class ComboView : public QWidget {
+ public:
+  ComboView(QtFrontEnd& frontEnd, QWidget* parent);
+  void Sync(const windows::WindowInfo& info);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QtFrontEnd& frontEnd_;
+  windows::WindowInfo info_;
+};
+
+// A dropped list, drawn where the model placed it inside the screen. It
+// lies over the whole screen, so that every tap while the list is down goes
+// to the combobox that holds the stylus, as on the device.
+class DroppedListView : public QWidget {
+ public:
+  DroppedListView(QtFrontEnd& frontEnd, QWidget* screen);
+  // Shows the list of `info`, or hides the view without one.
+  void Sync(const windows::WindowInfo* info);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QtFrontEnd& frontEnd_;
+  windows::WindowInfo info_;
+};
+
+}  // namespace host::qt

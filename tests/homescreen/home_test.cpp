@@ -1,0 +1,455 @@
+// The emulated device with its home screen, driven through the scripted front
+// end: boot, the program started on top, what each home screen reads and
+// when, its softkeys opening their targets, the Start menu and restarts.
+#include "homescreen/host_homescreen.h"
+#include "host/launcher.h"
+
+#include "filedialog/scripted_file_dialogs.h"
+#include "frontend/scripted_frontend.h"
+#include "resources/host_resources.h"
+#include "resources/module_resources.h"
+#include "resources/resource.h"
+#include "restart/host_restart.h"
+#include "shell/host_shell.h"
+#include "system/host_clock.h"
+#include "tests/support/device_fixture.h"
+#include "windows/host_windows.h"
+
+#include <windows.h>
+
+#include <filesystem>
+
+namespace {
+
+using host::homescreen::Shown;
+namespace launcher = host::launcher;
+
+const std::u16string kCannotFindContacts =
+    u"Cannot find 'Contacts' (or one of its components). Make sure the path and filename are correct and that all "
+    u"required libraries are available.";
+
+class HomeTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    host::windows::Reset();
+    host::clock::UseManualClock();
+    host::shell::ClearBubbles();
+    std::string error;
+    host::resources::UnregisterModule(launcher::ProgramInstance());
+    ASSERT_TRUE(host::resources::RegisterModule(launcher::ProgramInstance(), {g_moduleResources, g_moduleResourcesSize},
+                                                error))
+        << error;
+  }
+
+  void TearDown() override {
+    host::shell::ClearBubbles();
+    host::windows::Reset();
+    DeviceFixture::TearDown();
+  }
+
+  // Boots the mounted image and runs it until the script is done. Every
+  // start of the program begins from its load-time state.
+  int Boot(bool startProgram = true) {
+    launcher::DeviceRun run;
+    run.startProgram = startProgram;
+    return launcher::RunDevice(frontEnd, &fileDialogs, [this](const std::u16string& arguments) {
+      ++starts;
+      ResetAppState();
+      return launcher::LinkedProgram()(arguments);
+    }, run);
+  }
+
+  void Then(std::function<void()> step) { frontEnd.Then(std::move(step)); }
+
+  static Shown Home() {
+    auto shown = host::homescreen::Current();
+    EXPECT_TRUE(shown.has_value()) << "no home screen runs";
+    return shown.value_or(Shown{});
+  }
+  static void PressHomeSoftkey(int index) { ASSERT_TRUE(host::shell::PressSoftkey(Home().menuBar, index)); }
+
+  HWND Item(int id) const { return GetDlgItem(appState.ownerWindow, id); }
+  void Type(int id, const std::u16string& text) {
+    SetDlgItemTextW(appState.ownerWindow, id, u"");
+    ASSERT_TRUE(host::windows::TypeText(Item(id), text));
+  }
+  void Click(int id) { ASSERT_TRUE(host::windows::Click(Item(id))); }
+  void ChooseMenu(UINT command) {
+    frontEnd.PickNextMenuItem(command);
+    ASSERT_TRUE(host::shell::PressSoftkey(host::windows::MenuBarOf(appState.ownerWindow), 0));
+  }
+  static void ExitProgram() { ASSERT_TRUE(host::windows::PressCaptionOk()); }
+  static bool ProgramUp() { return appState.ownerWindow && IsWindow(appState.ownerWindow); }
+
+  const host::BoxRecord& LastBox() const {
+    static const host::BoxRecord none;
+    return frontEnd.Boxes().empty() ? none : frontEnd.Boxes().back();
+  }
+
+  host::ScriptedFrontEnd frontEnd;
+  host::ScriptedFileDialogs fileDialogs;
+  int starts = 0;
+};
+
+// ---- Boot ----
+
+TEST_F(HomeTest, TheDefaultRunStartsTheProgramOnTopAndEndingItShowsTheHomeScreen) {
+  MakeDevice("today");
+  Then([&] {
+    ASSERT_TRUE(ProgramUp());
+    EXPECT_EQ(host::windows::ActiveWindow(), appState.ownerWindow);
+    EXPECT_EQ(Home().name, u"Today");
+    ExitProgram();
+  });
+  Then([&] {
+    EXPECT_FALSE(ProgramUp());
+    EXPECT_EQ(host::windows::ActiveWindow(), Home().window);
+    auto bar = host::shell::MenuBarOf(Home().window);
+    ASSERT_TRUE(bar.has_value());
+    ASSERT_EQ(bar->softkeys.size(), 2u);
+    EXPECT_EQ(bar->softkeys[0].label, u"Calendar");
+    EXPECT_EQ(bar->softkeys[1].label, u"Contacts");
+  });
+  EXPECT_EQ(Boot(), launcher::kExitOk);
+  EXPECT_EQ(frontEnd.StepsRun(), 2u);
+  EXPECT_EQ(starts, 1);
+}
+
+TEST_F(HomeTest, TheTodayScreenShowsItsOwnerAndEnabledItemsInTheirOrder) {
+  MakeDevice("touchflo");
+  // TouchFLO off: the device falls back to the Today screen, whose items
+  // then leave out the disabled one.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\TouchFLO", 0, 0, &key), 0);
+  const DWORD off = 0;
+  ASSERT_EQ(RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), 4), 0);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\Tasks", 0, 0, &key), 0);
+  const DWORD first = 0;
+  ASSERT_EQ(RegSetValueExW(key, u"Order", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&first), 4), 0);
+  Then([&] {
+    const Shown home = Home();
+    EXPECT_EQ(home.look, host::homescreen::Look::Today);
+    EXPECT_EQ(home.owner, u"Robin Hale");
+    std::vector<std::u16string> names;
+    for (const auto& item : home.items) names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Date", u"Tasks", u"Calendar"}));
+  });
+  Boot(false);
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+}
+
+// ---- When each home screen reads ----
+
+struct Kind {
+  const char* profile;
+  std::u16string name;
+  bool readsOnBroadcast;
+  std::u16string leftLabel;       // as the image starts
+  std::u16string leftDefault;     // the home screen's own default
+  std::u16string leftDefaultCommand;
+  HKEY root;
+  std::u16string key;             // where the left label lives
+  std::u16string labelValue;
+};
+
+const Kind kToday{"today", u"Today", false, u"Calendar", u"Calendar", u"\\Windows\\Start Menu\\Calendar.lnk",
+                  HKEY_CURRENT_USER, u"Software\\Microsoft\\Today\\Keys\\112", u""};
+const Kind kTouchFlo{"touchflo", u"TouchFLO", true, u"Messaging", u"Messaging",
+                     u"\\Program Files\\Trovik\\OpenShortcut.exe", HKEY_LOCAL_MACHINE,
+                     u"Software\\HTC\\Manila2D\\Home", u"SK1"};
+const Kind kTouchFlo3D{"touchflo3d", u"TouchFLO 3D", true, u"Phone", u"Phone", u"\\Windows\\cprog.exe",
+                       HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila", u"HomeLSKText"};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.profile; }
+
+class EachKind : public HomeTest, public ::testing::WithParamInterface<Kind> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EachKind, ::testing::Values(kToday, kTouchFlo, kTouchFlo3D),
+                         [](const auto& info) { return std::string(info.param.profile); });
+
+// Any wParam: the TouchFLO screens read again, the Today screen only at boot.
+TEST_P(EachKind, ABroadcastRereadsOnlyTheTouchFloScreens) {
+  const Kind& kind = GetParam();
+  MakeDevice(kind.profile);
+  Then([&] {
+    EXPECT_EQ(Home().name, kind.name);
+    EXPECT_EQ(Home().labels[0], kind.leftLabel);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(kind.root, kind.key.c_str(), 0, 0, &key), 0);
+    const std::u16string text = u"Inbox";
+    ASSERT_EQ(RegSetValueExW(key, kind.labelValue.empty() ? nullptr : kind.labelValue.c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(text.c_str()), 12),
+              0);
+    RegCloseKey(key);
+    SendMessageW(HWND_BROADCAST, WM_WININICHANGE, 0, 0);
+    EXPECT_EQ(Home().labels[0], kind.readsOnBroadcast ? u"Inbox" : kind.leftLabel);
+    EXPECT_EQ(Home().reads, kind.readsOnBroadcast ? 2u : 1u);
+  });
+  Boot(false);
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+}
+
+class TouchFloKind : public HomeTest, public ::testing::WithParamInterface<Kind> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TouchFloKind, ::testing::Values(kTouchFlo, kTouchFlo3D),
+                         [](const auto& info) { return std::string(info.param.profile); });
+
+TEST_P(TouchFloKind, ApplyChangesTheLabelAtOnce) {
+  MakeDevice(GetParam().profile);
+  Then([&] {
+    EXPECT_EQ(Home().labels[0], GetParam().leftLabel);
+    Type(IDC_LABEL_LEFT, u"Inbox");
+    Click(IDC_APPLY_LEFT);
+    EXPECT_EQ(LastBox().text, u"Left softkey has been remapped successfully.");
+    // Taken up by the refresh, while the program still runs.
+    EXPECT_EQ(Home().labels[0], u"Inbox");
+    ExitProgram();
+  });
+  Then([&] { EXPECT_EQ(host::shell::MenuBarOf(Home().window)->softkeys[0].label, u"Inbox"); });
+  Boot();
+  EXPECT_EQ(frontEnd.StepsRun(), 2u);
+}
+
+TEST_P(TouchFloKind, ResetShowsTheHomeScreensDefaults) {
+  const Kind& kind = GetParam();
+  MakeDevice(kind.profile);
+  frontEnd.AnswerNextBox(IDOK).AnswerNextBox(IDYES);
+  Then([&] {
+    Type(IDC_LABEL_LEFT, u"Inbox");
+    Click(IDC_APPLY_LEFT);
+    ASSERT_EQ(Home().labels[0], u"Inbox");
+    ChooseMenu(ID_MENU_RESET);
+    EXPECT_EQ(LastBox().text, u"Softkeys have been reset successfully.");
+    const Shown home = Home();
+    EXPECT_EQ(home.labels[0], kind.leftDefault);
+    EXPECT_EQ(home.labels[1], u"Contacts");
+    EXPECT_EQ(home.commands[0], kind.leftDefaultCommand);
+  });
+  Boot();
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+}
+
+TEST_F(HomeTest, TheTodayScreenKeepsItsLabelUntilTheDeviceRestarts) {
+  MakeDevice("today");
+  Then([&] {
+    Type(IDC_LABEL_LEFT, u"Inbox");
+    Click(IDC_APPLY_LEFT);
+    ASSERT_EQ(host::shell::Bubbles().size(), 1u);
+    EXPECT_EQ(Home().labels[0], u"Calendar");
+    ExitProgram();
+  });
+  Then([&] {
+    EXPECT_EQ(Home().labels[0], u"Calendar");
+    host::restart::PressResetButton();
+  });
+  Then([&] {
+    EXPECT_EQ(Home().labels[0], u"Inbox");
+    EXPECT_EQ(Home().reads, 1u);
+    EXPECT_FALSE(ProgramUp());  // a restart boots to the home screen alone
+  });
+  Boot();
+  EXPECT_EQ(frontEnd.StepsRun(), 3u);
+  EXPECT_EQ(starts, 1);
+}
+
+// The restart offered after Reset: nothing of the program stays, and the
+// home screen reads again, now the defaults of its device data.
+TEST_F(HomeTest, ResetAndRestartOnTheTodayScreenShowItsDefaults) {
+  MakeDevice("today");
+  frontEnd.AnswerNextBox(IDYES).AnswerNextBox(IDYES);  // confirm, restart
+  const unsigned restarts = host::restart::RestartCount();
+  HWND dialog = nullptr, home = nullptr;
+  Then([&] {
+    Type(IDC_LABEL_LEFT, u"Inbox");
+    Click(IDC_APPLY_LEFT);
+    dialog = appState.ownerWindow;
+    home = Home().window;
+    ChooseMenu(ID_MENU_RESET);
+    ADD_FAILURE() << "the restart came back";
+  });
+  Then([&] {
+    EXPECT_FALSE(IsWindow(dialog));
+    const Shown shown = Home();
+    EXPECT_NE(shown.window, home);
+    EXPECT_EQ(shown.reads, 1u);
+    for (HWND top : host::windows::TopLevelWindows())
+      EXPECT_TRUE(top == shown.window || top == shown.menuBar) << "a window left from before the restart";
+    EXPECT_TRUE(host::shell::Bubbles().empty());
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Today\\Keys\\112", 0, 0, &key), 0);
+    EXPECT_EQ(shown.labels[0], u"Calendar");
+    EXPECT_EQ(shown.labels[1], u"Contacts");
+    EXPECT_EQ(shown.commands[0], u"\\Windows\\Start Menu\\Calendar.lnk");
+  });
+  Boot();
+  EXPECT_EQ(frontEnd.StepsRun(), 2u);
+  EXPECT_EQ(host::restart::RestartCount(), restarts + 1);
+}
+
+// ---- Softkeys open their targets ----
+
+// A catalogue shortcut made by the program, chosen as the left target.
+TEST_P(EachKind, ACatalogueShortcutOnASoftkeyShowsItsCommandLine) {
+  const Kind& kind = GetParam();
+  MakeDevice(kind.profile);
+  Then([&] {
+    ASSERT_TRUE(host::windows::SelectComboItem(Item(IDC_CATALOG), 0));  // New SMS
+    fileDialogs.Confirm();
+    Click(IDC_ADD_SHORTCUT);
+    fileDialogs.Choose(u"\\Windows\\Start Menu\\Programs\\New SMS.lnk");
+    Click(IDC_BROWSE_LEFT);
+    Click(IDC_APPLY_LEFT);
+    ExitProgram();
+  });
+  Then([&] {
+    if (!kind.readsOnBroadcast) host::restart::PressResetButton();
+  });
+  Then([&] {
+    EXPECT_EQ(Home().labels[0], u"New SMS");
+    PressHomeSoftkey(0);
+    EXPECT_EQ(LastBox().text, u"tmail was started.\n\n\"\\Windows\\tmail.exe\" -service \"SMS\" -to \"\" -body \"\"");
+    EXPECT_EQ(LastBox().caption, u"tmail");
+  });
+  Boot();
+  EXPECT_EQ(frontEnd.StepsRun(), 3u);
+}
+
+TEST_P(EachKind, AMissingTargetGetsTheShellsErrorBox) {
+  MakeDevice(GetParam().profile);
+  std::filesystem::remove(HostPath(u"\\Windows\\Start Menu\\Contacts.lnk"));
+  Then([&] {
+    EXPECT_EQ(Home().labels[1], u"Contacts");
+    PressHomeSoftkey(1);
+    EXPECT_EQ(LastBox().text, kCannotFindContacts);
+    EXPECT_EQ(LastBox().caption, u"Contacts");
+    EXPECT_EQ(LastBox().type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+  });
+  Boot(false);
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+  EXPECT_EQ(frontEnd.Boxes().size(), 1u);
+}
+
+TEST_F(HomeTest, OpeningTargetsAsTheDeviceShellDoes) {
+  MakeDevice("touchflo");
+  struct Case {
+    std::u16string target, arguments;
+    std::u16string box;  // empty: the program started
+  } cases[] = {
+      {u"\\Windows\\calc.exe", u"", u"calc was started.\n\n\"\\Windows\\calc.exe\""},
+      // Shortcut arguments come first, the caller's after them.
+      {u"\\WINDOWS\\start menu\\calendar.lnk", u"-x", u"poutlook was started.\n\n\"\\Windows\\poutlook.exe\" calendar -x"},
+      {u"\\Program Files\\Trovik\\OpenShortcut.exe", u"\\Windows\\Start Menu\\Messaging.lnk",
+       u"tmail was started.\n\n\"\\Windows\\tmail.exe\""},
+      {u"\\Program Files\\Trovik\\OpenShortcut.exe", u"\"\\Windows\\Start Menu\\Contacts.lnk\"",
+       u"poutlook was started.\n\n\"\\Windows\\poutlook.exe\" contacts"},
+      {u"\"\\Windows\\notes.exe\"", u"", u"notes was started.\n\n\"\\Windows\\notes.exe\""},
+      {u"\\Program Files\\Quendar\\Quendar.exe", u"", u""},
+  };
+  Then([&] {
+    for (const Case& c : cases) {
+      const size_t boxes = frontEnd.Boxes().size();
+      const int before = starts;
+      EXPECT_TRUE(host::homescreen::Open(c.target, c.arguments));
+      if (c.box.empty()) {
+        EXPECT_EQ(starts, before + 1) << host::ToUtf8(c.target);
+      } else {
+        ASSERT_EQ(frontEnd.Boxes().size(), boxes + 1) << host::ToUtf8(c.target);
+        EXPECT_EQ(LastBox().text, c.box);
+        EXPECT_EQ(LastBox().type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+      }
+    }
+    EXPECT_FALSE(host::homescreen::Open(u"\\Windows\\Start Menu\\Contacts2.lnk"));
+    EXPECT_FALSE(host::homescreen::Open(u""));
+  });
+  Boot(false);
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+}
+
+TEST_F(HomeTest, AShortcutLeadingToItselfEndsInTheErrorBox) {
+  MakeDevice("today");
+  {
+    std::ofstream loop(HostPath(u"\\Windows\\Loop.lnk"), std::ios::binary);
+    loop << "18#\\Windows\\Loop.lnk";
+  }
+  Then([&] {
+    EXPECT_FALSE(host::homescreen::Open(u"\\Windows\\Loop.lnk"));
+    EXPECT_EQ(LastBox().caption, u"Loop");
+  });
+  Boot(false);
+  EXPECT_EQ(frontEnd.Boxes().size(), 1u);
+}
+
+// ---- The Start menu ----
+
+TEST_F(HomeTest, TheStartMenuListsTheProgramAndTheStartMenuShortcuts) {
+  MakeDevice("today");
+  Then([&] {
+    frontEnd.PickNextMenuItem(100);  // its first entry
+    ASSERT_TRUE(host::homescreen::OpenStartMenu());
+  });
+  Then([&] {
+    EXPECT_TRUE(ProgramUp());
+    ExitProgram();
+  });
+  Boot(false);
+  ASSERT_EQ(frontEnd.Menus().size(), 1u);
+  EXPECT_EQ(frontEnd.Menus()[0].items, (std::vector<std::u16string>{u"Quendar", u"Calendar", u"Contacts",
+                                                                    u"Messaging", u"Settings", u"Programs"}));
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(frontEnd.StepsRun(), 2u);
+}
+
+// ---- Device data ----
+
+TEST_F(HomeTest, AnImageWithoutAHomeScreenFileGetsItsKindsOwn) {
+  MakeDevice("touchflo");
+  std::filesystem::remove(HostPath(u"\\Windows\\homescreens.ini"));
+  const host::homescreen::DeviceData data = launcher::DeviceDataOfImage();
+  std::vector<std::u16string> names;
+  for (const auto& home : data.homeScreens) names.push_back(home.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"TouchFLO 3D", u"TouchFLO", u"Today"}));
+  Then([&] {
+    EXPECT_EQ(Home().name, u"TouchFLO");
+    EXPECT_EQ(Home().labels[0], u"Messaging");
+  });
+  Boot(false);
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+}
+
+TEST(DeviceDataTest, RefusesWhatItDoesNotUnderstandNamingTheLine) {
+  const std::string keys = "left.key=HKLM\\A\nright.key=HKLM\\A\n";
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {"", "no [Home NAME] section"},
+      {"look=today\n", "line 1: expected a section before the first value"},
+      {"[Home A]\nlook=metro\n", "line 2: expected look=today, touchflo or touchflo3d"},
+      {"[Home A]\nleft.key=HKEY_USERS\\X\n", "line 2: expected a registry key"},
+      {"[Home A]\n" + keys + "left.colour=red\n", "line 4: expected a known softkey field"},
+      {"[Shell]\nwallpaper=x\n", "line 2: expected launcher, owner.key"},
+      {"[Home]\n", "line 1: expected [Shell] or [Home NAME]"},
+      {"[Home A\n", "line 1: expected a section name ending in ']'"},
+      {"[Home A]\nleft.key=HKLM\\A\n", "home screen \"A\": each softkey needs its key"},
+  };
+  for (const Case& c : cases) {
+    host::homescreen::DeviceData data;
+    std::string error;
+    EXPECT_FALSE(host::homescreen::ParseDeviceData(c.text, data, error)) << c.text;
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.text;
+  }
+  host::homescreen::DeviceData data;
+  std::string error;
+  ASSERT_TRUE(host::homescreen::ParseDeviceData("; note\n[Home A]\nrefresh=broadcast\nleft.key=HKCU\\K\nleft.label=@\n"
+                                                "left.command=Open\nright.key=HKLM\\L\nright.arguments=Args\n",
+                                                data, error))
+      << error;
+  const auto& home = data.homeScreens.at(0);
+  EXPECT_TRUE(home.refreshOnBroadcast);
+  EXPECT_EQ(home.keys[0].label.value, u"");
+  EXPECT_EQ(home.keys[0].command.value, u"Open");
+  EXPECT_TRUE(home.keys[0].arguments.Empty());  // none named: none read
+  EXPECT_EQ(home.keys[1].arguments.root, HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(home.keys[1].arguments.key, u"L");
+}
+
+}  // namespace

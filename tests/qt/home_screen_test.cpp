@@ -1,0 +1,128 @@
+// The device's home screen on the Qt device screen: the executable's
+// --home-screenshot on each kind of image, and a whole run from the dialog
+// to the home screen, through the Start menu and a soft reset.
+#include "driver.h"
+
+#include "host/launcher.h"
+#include "qt/application.h"
+#include "resources/host_resources.h"
+#include "resources/module_resources.h"
+#include "tests/support/app_state_support.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+namespace launcher = host::launcher;
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+struct HomeCase {
+  const char* homeScreen;
+  bool darkHome;  // the TouchFLO screens are dark, the Today screen light
+};
+
+void PrintTo(const HomeCase& c, std::ostream* out) { *out << c.homeScreen; }
+
+class HomeScreenshots : public ::testing::TestWithParam<HomeCase> {};
+
+TEST_P(HomeScreenshots, TheHomeScreenOfEachKindWithoutTheProgram) {
+  const HomeCase& c = GetParam();
+  const auto dir = qttest::FreshDir(c.homeScreen);
+  const auto image = dir / "image";
+  const std::string exe = QUENDAR_EXE;
+  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen " + c.homeScreen + " >/dev/null"), 0);
+  const auto png = std::filesystem::path(SCREENSHOT_DIR) / ("home-" + std::string(c.homeScreen) + ".png");
+  std::filesystem::remove(png);
+  ASSERT_EQ(Shell(exe + " --image " + Quoted(image) + " --home-screenshot " + Quoted(png)), 0);
+  QImage shot(QString::fromStdString(png.string()));
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_EQ(shot.size(), QSize(480, 640));
+  // The title bar's blue, the menu bar's dark grey with its two labels, and
+  // no dialog's white: the home screen's own picture between them.
+  const QColor title = shot.pixelColor(240, 2);
+  EXPECT_GT(title.blue(), title.red() + 60);
+  EXPECT_LT(shot.pixelColor(300, 637).value(), 60);
+  int lightInLabel = 0;
+  for (int x = 10; x < 150; ++x)
+    if (shot.pixelColor(x, 614).value() > 200) ++lightInLabel;
+  EXPECT_GT(lightInLabel, 10) << "the left softkey shows no label";
+  const QColor middle = shot.pixelColor(240, 450);
+  EXPECT_NE(middle, QColor(Qt::white));
+  EXPECT_EQ(middle.value() < 100, c.darkHome) << middle.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, HomeScreenshots,
+                         ::testing::Values(HomeCase{"today", false}, HomeCase{"touchflo", true},
+                                           HomeCase{"touchflo3d", true}),
+                         [](const auto& info) { return std::string(info.param.homeScreen); });
+
+host::qt::Application& App() {
+  static int argc = 1;
+  static char name[] = "quendar";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new host::qt::Application(argc, argv);
+  return *app;
+}
+
+TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
+  App();
+  launcher::Options options;
+  options.mode = launcher::Mode::NewImage;
+  options.image = qttest::FreshDir("run") / "image";
+  options.homeScreen = "today";
+  std::string error;
+  ASSERT_TRUE(launcher::CreateImageFromOptions(options, error)) << error;
+  options.mode = launcher::Mode::Run;
+  ASSERT_TRUE(launcher::MountImageForRun(options, "quendar", error)) << error;
+  ASSERT_TRUE(launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
+
+  host::qt::QtFrontEnd frontEnd;
+  qttest::Driver d(frontEnd);
+  auto homeOnly = [&] { return d.Shown("homescreen") && !d.Shown("control-1001"); };
+  d.OnShown("control-1001", [&] {
+    EXPECT_EQ(d.Text("titlebar"), "Quendar");
+    d.Tap("caption-ok");
+  });
+  d.Then("home", homeOnly, [&] {
+    EXPECT_EQ(d.Find("homescreen")->property("look").toString(), "today");
+    EXPECT_EQ(d.Text("softkey-0"), "Calendar");
+    EXPECT_EQ(d.Text("softkey-1"), "Contacts");
+    QTest::mouseClick(d.Find("titlebar"), Qt::LeftButton, {}, QPoint(8, 8));  // the start mark
+  });
+  d.OnShown("menu-item-100", [&] {
+    EXPECT_EQ(d.Text("menu-item-100"), "Quendar");
+    d.Tap("menu-item-100");
+  });
+  d.OnShown("control-1001", [&] { d.Key(Qt::Key_F12); });
+  d.Then("booted again", homeOnly, [&] {
+    EXPECT_TRUE(frontEnd.deviceRestarted());
+    EXPECT_EQ(d.Text("softkey-0"), "Calendar");
+    // Closing the device window ends the emulator.
+    frontEnd.desktopWindow()->close();
+  });
+  d.Start();
+  int starts = 0;
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
+    ++starts;
+    ResetAppState();
+    return launcher::LinkedProgram()(arguments);
+  }, {});
+  EXPECT_EQ(code, launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
+  EXPECT_EQ(starts, 2);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Runs of the whole program on the Qt device screen: the application, a
+// fresh device image, and the run to its end under a driver.
+#pragma once
+
+#include "driver.h"
+
+#include "qt/application.h"
+
+#include <filesystem>
+#include <string>
+
+namespace qttest {
+
+host::qt::Application& App();
+// A new image of that home screen in a fresh folder.
+std::filesystem::path MakeImage(const std::string& homeScreen);
+void Mount(const std::filesystem::path& image);
+// Runs the program on the mounted image until it ends; the driver's steps
+// must all have run. The program's exit code.
+int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver);
+
+}  // namespace qttest

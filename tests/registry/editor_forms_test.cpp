@@ -1,0 +1,252 @@
+// Files as other editors and exports write them: each is read, written back
+// unchanged byte for byte, and changed in one value with only its lines
+// changed; and names compared as the device compares them.
+
+#include <functional>
+
+#include "registry/reg_document.h"
+#include "registry_fixture.h"
+
+namespace regtest {
+namespace {
+
+// The text of a UTF-16 string value without its terminating zero.
+std::u16string Text(const Stored& stored) {
+  std::u16string text(stored.bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), stored.bytes.data(), text.size() * 2);
+  if (!text.empty() && text.back() == u'\0') text.pop_back();
+  return text;
+}
+
+struct EditorForm {
+  const char* name;
+  std::string bytes;
+  std::function<void()> expectRead;
+  std::function<void()> change;
+  std::string changed;  // the whole file after the change
+};
+
+std::vector<EditorForm> Forms() {
+  std::vector<EditorForm> forms;
+
+  // Another editor writes a line break inside a string as \r\n.
+  const std::string escapes =
+      "Windows Registry Editor Version 5.00\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\Software\\Wine]\n"
+      "\"Lines\"=\"line1\\r\\nline2\"\n"
+      "\"Say \\\"hi\\\"\\n\"=\"back\\\\slash\"\n"
+      "\"Other\"=\"x\"\n"
+      "\n";
+  std::string escapesChanged = escapes;
+  escapesChanged.replace(escapesChanged.find("\"Lines\"=\"line1\\r\\nline2\""), 24,
+                         "\"Lines\"=hex(1):61,00,0d,00,0a,00,62,00,00,00");
+  forms.push_back(
+      {"UTF-16 export with escapes", EditorBytes(escapes),
+       [] {
+         EXPECT_EQ(Text(RegistryTest::Query(HKEY_CURRENT_USER, u"Software\\Wine", u"Lines")), u"line1\r\nline2");
+         EXPECT_EQ(Text(RegistryTest::Query(HKEY_CURRENT_USER, u"Software\\Wine", u"Say \"hi\"\n")), u"back\\slash");
+       },
+       [] { ASSERT_EQ(RegistryTest::Set(HKEY_CURRENT_USER, u"Software\\Wine", u"lines", REG_SZ, StringBytes(u"a\r\nb")), 0); },
+       EditorBytes(escapesChanged)});
+
+  // REGEDIT4 is the ANSI code page; hex(2) and hex(7) hold 8-bit text.
+  const std::string ansi =
+      "REGEDIT4\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\B\xfc" "cher]\r\n"
+      "\"Gr\"=\"Gr\xfc\xdf" "e caf\xe9\"\r\n"
+      "\"\xe4\"=\"1\"\r\n"
+      "\"\xf6\"=\"2\"\r\n"
+      "\"Path\"=hex(2):25,50,41,54,48,25,5c,e4,00\r\n"
+      "\"List\"=hex(7):61,00,80,00,00\r\n"
+      "\r\n";
+  std::string ansiChanged = ansi;
+  ansiChanged.replace(ansiChanged.find("\"\xe4\"=\"1\""), 7, "\"\xe4\"=\"neu \xfc\"");
+  ansiChanged.replace(ansiChanged.find("25,50,41,54,48,25,5c,e4,00"), 26, "25,58,25,5c,e9,80,00");
+  forms.push_back(
+      {"REGEDIT4 in Windows-1252", ansi,
+       [] {
+         EXPECT_EQ(Text(RegistryTest::Query(HKEY_CURRENT_USER, u"B\u00fccher", u"Gr")), u"Gr\u00fc\u00dfe caf\u00e9");
+         EXPECT_EQ(Text(RegistryTest::Query(HKEY_CURRENT_USER, u"B\u00dcCHER", u"\u00e4")), u"1");
+         EXPECT_EQ(Text(RegistryTest::Query(HKEY_CURRENT_USER, u"B\u00fccher", u"\u00f6")), u"2");
+         Stored path = RegistryTest::Query(HKEY_CURRENT_USER, u"B\u00fccher", u"Path");
+         EXPECT_EQ(path.type, static_cast<DWORD>(REG_EXPAND_SZ));
+         EXPECT_EQ(path.bytes, StringBytes(u"%PATH%\\\u00e4"));
+         Stored list = RegistryTest::Query(HKEY_CURRENT_USER, u"B\u00fccher", u"List");
+         EXPECT_EQ(list.type, static_cast<DWORD>(REG_MULTI_SZ));
+         EXPECT_EQ(list.bytes, Bytes({'a', 0, 0, 0, 0xAC, 0x20, 0, 0, 0, 0}));
+       },
+       [] {
+         ASSERT_EQ(RegistryTest::Set(HKEY_CURRENT_USER, u"B\u00fccher", u"\u00e4", REG_SZ, StringBytes(u"neu \u00fc")), 0);
+         ASSERT_EQ(RegistryTest::Set(HKEY_CURRENT_USER, u"B\u00fccher", u"Path", REG_EXPAND_SZ,
+                                     StringBytes(u"%X%\\\u00e9\u20ac")), 0);
+       },
+       ansiChanged});
+
+  // The sections are not in tree order, and the last one has no blank line.
+  const std::string outOfOrder =
+      "Windows Registry Editor Version 5.00\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Shell\\Rai]\n"
+      "\"Rai\"=\"1\"\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO]\n"
+      "\"Enabled\"=dword:00000001\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D\\Home]\n"
+      "\"SK1\"=\"Calendar\"\n";
+  forms.push_back(
+      {"sections out of tree order", EditorBytes(outOfOrder),
+       [] { EXPECT_EQ(Text(RegistryTest::Query(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", u"SK1")), u"Calendar"); },
+       [] {
+         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", u"SK1", REG_SZ,
+                                     StringBytes(u"Mail")), 0);
+         // A new key follows its nearest ancestor's section and whatever lies below it.
+         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Shell\\Rai\\Sub", u"v", REG_SZ,
+                                     StringBytes(u"2")), 0);
+         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Shell\\Rai", u"Next", REG_SZ,
+                                     StringBytes(u"3")), 0);
+         // Without such an ancestor it goes at the end.
+         ASSERT_EQ(RegistryTest::Set(HKEY_CURRENT_USER, u"New", u"w", REG_SZ, StringBytes(u"4")), 0);
+       },
+       EditorBytes("Windows Registry Editor Version 5.00\n"
+                   "\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Shell\\Rai]\n"
+                   "\"Rai\"=\"1\"\n"
+                   "\"Next\"=\"3\"\n"
+                   "\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Shell\\Rai\\Sub]\n"
+                   "\"v\"=\"2\"\n"
+                   "\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO]\n"
+                   "\"Enabled\"=dword:00000001\n"
+                   "\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D\\Home]\n"
+                   "\"SK1\"=\"Mail\"\n"
+                   "\n"
+                   "[HKEY_CURRENT_USER\\New]\n"
+                   "\"w\"=\"4\"\n"
+                   "\n")});
+
+  // A desktop's whole export names roots the device does not have.
+  const std::string desktop =
+      "Windows Registry Editor Version 5.00\n"
+      "\n"
+      "[HKEY_CURRENT_CONFIG\\System\\CurrentControlSet\\Control\\Print\\Printers]\n"
+      "\n"
+      "[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n"
+      "\"LogPixels\"=dword:00000060\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\Software\\App]\n"
+      "\"V\"=\"1\"\n"
+      "\n"
+      "[HKEY_DYN_DATA\\Config Manager\\Enum]\n"
+      "\"x\"=hex:01\n"
+      "\n";
+  std::string desktopChanged = desktop;
+  desktopChanged.replace(desktopChanged.find("\"V\"=\"1\""), 7, "\"V\"=\"2\"");
+  forms.push_back(
+      {"desktop export with HKEY_CURRENT_CONFIG", EditorBytes(desktop),
+       [] {
+         EXPECT_EQ(Text(RegistryTest::Query(HKEY_CURRENT_USER, u"Software\\App", u"V")), u"1");
+         // Not reachable by the device's calls under any handle.
+         for (uintptr_t root = 0x80000004; root <= 0x80000006; ++root) {
+           HKEY key = reinterpret_cast<HKEY>(static_cast<uintptr_t>(kSentinel));
+           EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(root), u"Software", 0, 0, &key), ERROR_INVALID_HANDLE);
+           EXPECT_EQ(key, reinterpret_cast<HKEY>(static_cast<uintptr_t>(kSentinel)));
+         }
+       },
+       [] { ASSERT_EQ(RegistryTest::Set(HKEY_CURRENT_USER, u"Software\\App", u"V", REG_SZ, StringBytes(u"2")), 0); },
+       EditorBytes(desktopChanged)});
+  return forms;
+}
+
+class EditorFormTest : public RegistryTest {};
+
+TEST_F(EditorFormTest, ReadWrittenBackUnchangedAndChangedInOneValue) {
+  for (const EditorForm& form : Forms()) {
+    SCOPED_TRACE(form.name);
+    host::registry::Document doc;
+    std::string error;
+    if (!host::registry::Parse(form.bytes, "form", doc, error)) {
+      ADD_FAILURE() << error;
+      continue;
+    }
+    EXPECT_EQ(host::registry::Serialize(doc), form.bytes);
+
+    WriteRaw(form.bytes);
+    Remount();
+    form.expectRead();
+    form.change();
+    EXPECT_EQ(ReadRaw(), form.changed);
+    Remount();  // and what was written reads back
+  }
+}
+
+// In a REGEDIT4 file, what the code page cannot hold is kept exactly where a
+// form for it exists, and refused where none does.
+TEST_F(EditorFormTest, TextOutsideTheAnsiCodePage) {
+  const std::string file = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=\"1\"\r\n\r\n";
+  WriteRaw(file);
+  Remount();
+  const std::vector<BYTE> omega = StringBytes(u"\u03a9 x");
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"K", u"s", REG_SZ, omega), 0);
+  EXPECT_NE(ReadRaw().find("\"s\"=hex(1):a9,03,20,00,78,00,00,00\r\n"), std::string::npos) << ReadRaw();
+  const std::string written = ReadRaw();
+  struct Refused {
+    const char16_t* key;
+    const char16_t* name;
+    DWORD type;
+  } refused[] = {
+      {u"K", u"e", REG_EXPAND_SZ},  // 8-bit data on import
+      {u"K", u"m", REG_MULTI_SZ},
+      {u"K", u"\u03a9", REG_SZ},  // a name has no other form
+      {u"K\\\u03a9", u"v", REG_SZ},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(host::ToUtf8(r.name));
+    EXPECT_EQ(Set(HKEY_CURRENT_USER, r.key, r.name, r.type, omega), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(ReadRaw(), written);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, r.key, r.name).result, ERROR_FILE_NOT_FOUND);
+  }
+  Remount();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"K", u"s").bytes, omega);
+}
+
+// Each code unit by Unicode's simple uppercase mapping, in every script of the
+// plane; surrogate halves as they stand, and no mapping to several letters.
+TEST_F(EditorFormTest, NamesCompareByUnicodeSimpleUppercase) {
+  struct Case {
+    const char16_t* stored;
+    const char16_t* asked;
+    bool same;
+  } cases[] = {
+      {u"caf\u00e9", u"CAF\u00c9", true},
+      {u"\u0561\u0562", u"\u0531\u0532", true},          // Armenian
+      {u"\u10d0", u"\u1c90", true},                      // Georgian Mkhedruli and Mtavruli
+      {u"\uab70\u13f8", u"\u13a0\u13f0", true},          // Cherokee
+      {u"\u2c30", u"\u2c00", true},                      // Glagolitic
+      {u"\u2c81", u"\u2c80", true},                      // Coptic
+      {u"\uff41\uff5a", u"\uff21\uff3a", true},          // fullwidth Latin
+      {u"\u01c6", u"\u01c4", true},                      // dz digraph
+      {u"\u1f80", u"\u1f88", true},                      // Greek with a simple mapping besides its full one
+      {u"\u00b5", u"\u039c", true},                      // micro sign
+      {u"\u03c2", u"\u03a3", true},                      // final sigma
+      {u"\u0131", u"I", true},                           // dotless i
+      {u"stra\u00dfe", u"STRASSE", false},               // no mapping to two letters
+      {u"a", u"\u0430", false},                          // Latin and Cyrillic
+      {u"\U00010428", u"\U00010400", false},             // Deseret: surrogate halves
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(host::ToUtf8(c.stored) + " / " + host::ToUtf8(c.asked));
+    MountEditorText("");
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, c.stored, c.stored, REG_SZ, StringBytes(u"v")), 0);
+    Remount();
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, c.asked, c.stored).result == ERROR_SUCCESS, c.same);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, c.stored, c.asked).result == ERROR_SUCCESS, c.same);
+  }
+}
+
+}  // namespace
+}  // namespace regtest

@@ -1,0 +1,191 @@
+// A drop-down list's list: as high as the window's height (kept across a
+// relayout), below its field or above it, inside the work area, scrolled;
+// the keys and taps that open, pick and close it, and what the dialog hears.
+#include "window_fixture.h"
+
+#include "frontend/scripted_frontend.h"
+
+using namespace host::windows;
+
+namespace {
+
+constexpr KeyModifiers kAlt{false, false, true};
+
+class DropTest : public WindowTest {
+ protected:
+  // The sample dialog's list (7,88 117 x 85 units) with `items` entries, on a
+  // 240-pixel-wide screen `height` high.
+  void Make(int height, int items = 15) {
+    SetScreen(240, height, 96);
+    dialog = CreateDialogFromTemplate(nullptr, SampleDialog(), nullptr, RecordingDlgProc, 0);
+    ASSERT_NE(nullptr, dialog);
+    combo = GetDlgItem(dialog, 1004);
+    for (int i = 0; i < items; ++i) {
+      std::u16string item = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    SetFocus(combo);
+    Log().clear();
+  }
+  WindowInfo Info() const { return *GetWindowInfo(combo); }
+  static int Height(const RECT& r) { return r.bottom - r.top; }
+  std::vector<int> Codes() const {
+    std::vector<int> codes;
+    for (auto [id, code] : Commands(dialog)) codes.push_back(id == 1004 ? code : -id);
+    return codes;
+  }
+  int Selection() const { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+  void Tap(POINT p) {
+    ASSERT_TRUE(PostMouse(WM_LBUTTONDOWN, p));
+    ASSERT_TRUE(PostMouse(WM_LBUTTONUP, p));
+    PumpPending();
+  }
+  POINT FieldPoint() const {
+    RECT f = Info().fieldRect;
+    return {(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+  }
+  // The middle of the list's row `row` (counted from its first shown item).
+  POINT RowPoint(int row) const {
+    WindowInfo info = Info();
+    return {info.listRect.left + 20, info.listRect.top + 1 + row * info.itemHeight + info.itemHeight / 2};
+  }
+  host::ScriptedFrontEnd fe;
+  HWND dialog = nullptr, combo = nullptr;
+};
+
+TEST_F(DropTest, TheWindowsHeightIsTheDroppedHeightAcrossARelayout) {
+  Make(400);
+  RECT captured{};
+  GetWindowRect(combo, &captured);
+  EXPECT_EQ(DialogUnitsToPixelsY(173) - DialogUnitsToPixelsY(88), Height(captured));
+  struct Case {
+    int width, height;  // as SetWindowPos gives them
+    int rows;           // shown in the dropped list
+  };
+  // The program's relayout writes the captured height back with a new width.
+  for (const Case& c : {Case{200, Height(captured), 7}, Case{150, Height(captured), 7}, Case{200, 60, 2},
+                        Case{200, 20, 1}}) {
+    SetWindowPos(combo, HWND_TOP, 0, 0, c.width, c.height, SWP_NOMOVE);
+    ASSERT_TRUE(PressKey(VK_F4));
+    WindowInfo info = Info();
+    ASSERT_TRUE(info.dropped);
+    EXPECT_EQ(c.rows, info.visibleItems) << c.width << " x " << c.height;
+    EXPECT_EQ(c.rows * info.itemHeight + 2, Height(info.listRect)) << c.height;
+    EXPECT_EQ(info.fieldRect.bottom, info.listRect.top);  // below the field
+    EXPECT_EQ(c.width, info.listRect.right - info.listRect.left);
+    EXPECT_EQ(DialogUnitsToPixelsY(12), Height(info.fieldRect));
+    RECT dropped{};
+    EXPECT_EQ(CB_OKAY, SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)));
+    EXPECT_EQ(info.fieldRect.top, dropped.top);
+    EXPECT_EQ(info.listRect.bottom, dropped.bottom);
+    ASSERT_TRUE(PressKey(VK_F4));
+    EXPECT_FALSE(Info().dropped);
+  }
+}
+
+TEST_F(DropTest, TheListOpensUpwardWithoutRoomBelowAndStaysInTheWorkArea) {
+  struct Case {
+    int screenHeight, items;
+    bool up;
+    int rows;
+  };
+  // 240 x 320: 105 pixels below the field, 143 above; seven rows need 107.
+  for (const Case& c : {Case{320, 15, true, 7}, Case{320, 3, false, 3}, Case{400, 15, false, 7}, Case{260, 15, true, 7}}) {
+    Reset();
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    Make(c.screenHeight, c.items);
+    PressKey(VK_F4);
+    WindowInfo info = Info();
+    RECT work = WorkArea();
+    SCOPED_TRACE(testing::Message() << c.screenHeight << " high, " << c.items << " items");
+    EXPECT_EQ(c.rows, info.visibleItems);
+    if (c.up) EXPECT_EQ(info.fieldRect.top, info.listRect.bottom);
+    else EXPECT_EQ(info.fieldRect.bottom, info.listRect.top);
+    EXPECT_GE(info.listRect.top, work.top);
+    EXPECT_LE(info.listRect.bottom, work.bottom);
+    // A scroll bar only when the entries do not all show.
+    EXPECT_EQ(c.items > c.rows, info.scrollBar.right > info.scrollBar.left);
+  }
+}
+
+TEST_F(DropTest, KeysOpenMovePickAndCancelAndTheDialogHears) {
+  Make(400);
+  ASSERT_TRUE(PressKey(VK_F4));
+  ASSERT_TRUE(PressKey(VK_DOWN));
+  ASSERT_TRUE(PressKey(VK_DOWN));
+  EXPECT_EQ(2, Info().highlight);
+  // Enter picks: the list closes, the dialog does not end.
+  ASSERT_TRUE(PressKey(VK_RETURN));
+  EXPECT_EQ(2, Selection());
+  EXPECT_FALSE(Info().dropped);
+  EXPECT_EQ((std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}), Codes());
+  // Alt+Down opens; Escape closes and goes back to the item it had.
+  Log().clear();
+  ASSERT_TRUE(PressKey(VK_DOWN, kAlt));
+  EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  ASSERT_TRUE(PressKey(VK_END));
+  EXPECT_EQ(14, Selection());
+  EXPECT_EQ(8, Info().topIndex);  // scrolled to show it
+  ASSERT_TRUE(PressKey(VK_ESCAPE));
+  EXPECT_EQ(2, Selection());
+  EXPECT_FALSE(Info().dropped);
+  EXPECT_EQ((std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}), Codes());
+  // Closed, Enter and Escape are the dialog's again; the arrows still move the selection.
+  Log().clear();
+  PressKey(VK_UP);
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(1, Selection());
+  EXPECT_EQ((std::vector<int>{CBN_SELCHANGE, -IDCANCEL}), Codes());
+}
+
+TEST_F(DropTest, TapsOpenPickScrollAndCloseTheList) {
+  Make(400);
+  Tap(FieldPoint());
+  ASSERT_TRUE(Info().dropped);
+  EXPECT_EQ(combo, GetCapture());
+  // A tap on the scroll bar's lower arrow scrolls one item; one on a row picks it.
+  WindowInfo info = Info();
+  Tap(POINT{(info.downArrow.left + info.downArrow.right) / 2, (info.downArrow.top + info.downArrow.bottom) / 2});
+  EXPECT_EQ(1, Info().topIndex);
+  EXPECT_TRUE(Info().dropped);
+  Tap(RowPoint(3));
+  EXPECT_EQ(4, Selection());
+  EXPECT_FALSE(Info().dropped);
+  EXPECT_EQ(nullptr, GetCapture());
+  EXPECT_EQ((std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}), Codes());
+  // While the list is down the combobox holds the stylus: a tap elsewhere closes it, choosing nothing.
+  Log().clear();
+  Tap(FieldPoint());
+  RECT button{};
+  GetWindowRect(GetDlgItem(dialog, 1008), &button);
+  Tap(POINT{button.left + 3, button.top + 3});
+  EXPECT_FALSE(Info().dropped);
+  EXPECT_EQ(combo, GetFocus());
+  EXPECT_EQ(4, Selection());
+  EXPECT_EQ((std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}), Codes());
+  // A drag from the field into the list lifts on the item to pick.
+  Log().clear();
+  ASSERT_TRUE(PostMouse(WM_LBUTTONDOWN, FieldPoint()));
+  ASSERT_TRUE(PostMouse(WM_MOUSEMOVE, RowPoint(1)));
+  ASSERT_TRUE(PostMouse(WM_LBUTTONUP, RowPoint(1)));
+  PumpPending();
+  EXPECT_EQ(Info().topIndex + 1, Selection());
+  EXPECT_FALSE(Info().dropped);
+}
+
+TEST_F(DropTest, TheListNeverStaysDownWithoutTheFocus) {
+  Make(400);
+  PressKey(VK_F4);
+  SetFocus(GetDlgItem(dialog, 1014));
+  EXPECT_FALSE(Info().dropped);
+  EXPECT_EQ(nullptr, DroppedComboBox());
+  SetFocus(combo);
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_EQ(combo, DroppedComboBox());
+  EnableWindow(combo, FALSE);
+  EXPECT_FALSE(Info().dropped);
+  EXPECT_EQ(nullptr, GetCapture());
+}
+
+}  // namespace
