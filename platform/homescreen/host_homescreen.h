@@ -64,6 +64,7 @@ bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error)
 struct TodayItem {
   std::u16string name;
   DWORD order = 0;
+  bool operator==(const TodayItem&) const = default;
 };
 
 struct Shown {
@@ -77,6 +78,7 @@ struct Shown {
   std::u16string commands[2];     // what each opens
   std::u16string arguments[2];
   unsigned reads = 0;             // times it read the registry since boot
+  bool operator==(const Shown&) const = default;
 };
 
 // The home screen running now, if any.

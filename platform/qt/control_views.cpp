@@ -47,9 +47,10 @@ EditView::EditView(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(parent), fro
 }
 
 void EditView::Sync(const windows::WindowInfo& info) {
+  // Sync runs after every event: a repaint only for a change.
+  if (!(info == info_)) update();
   info_ = info;
   SetText(*this, ToQ(info.text));
-  update();
 }
 
 void EditView::paintEvent(QPaintEvent*) {
@@ -96,9 +97,9 @@ ComboView::ComboView(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(parent), f
 }
 
 void ComboView::Sync(const windows::WindowInfo& info) {
+  if (!(info == info_)) update();
   info_ = info;
   SetText(*this, ToQ(info.text));
-  update();
 }
 
 void ComboView::paintEvent(QPaintEvent*) {
@@ -142,12 +143,12 @@ void DroppedListView::Sync(const windows::WindowInfo* info) {
     hide();
     return;
   }
+  if (!(*info == info_) || isHidden()) update();
   info_ = *info;
   setGeometry(QRect(QPoint(0, 0), parentWidget()->size()));
   setProperty("listRect", ToRect(info_.listRect));
   show();
   raise();
-  update();
 }
 
 void DroppedListView::paintEvent(QPaintEvent*) {

@@ -44,6 +44,8 @@ HomeScreenView::HomeScreenView(QWidget* parent) : QWidget(parent) {
 }
 
 void HomeScreenView::Sync(const homescreen::Shown& shown, const QRect& frame) {
+  // Sync runs after every event: a repaint only for a change.
+  if (!(shown == shown_)) update();
   shown_ = shown;
   if (geometry() != frame) setGeometry(frame);
   setProperty("look", LookName(shown.look));
@@ -52,7 +54,6 @@ void HomeScreenView::Sync(const homescreen::Shown& shown, const QRect& frame) {
   QStringList items;
   for (const auto& item : shown.items) items << ToQ(item.name);
   setProperty("items", items);
-  update();
 }
 
 void HomeScreenView::paintEvent(QPaintEvent*) {

@@ -89,6 +89,10 @@ LONG DialogUnitsToPixelsY(LONG units);
 
 enum class ControlKind { None, Button, Edit, Static, ComboBox, Dialog };
 
+inline bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 struct WindowInfo {
   HWND handle = nullptr;
   HWND parent = nullptr;  // null for top-level windows
@@ -125,6 +129,7 @@ struct WindowInfo {
   RECT scrollBar{}, upArrow{}, downArrow{}, thumb{};
   int check = 0;                        // buttons: BST_*
   HICON bigIcon = nullptr, smallIcon = nullptr;
+  bool operator==(const WindowInfo&) const = default;
 };
 std::optional<WindowInfo> GetWindowInfo(HWND window);
 // Top-level windows, uppermost first.
