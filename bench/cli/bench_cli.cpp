@@ -66,10 +66,12 @@ double Median(std::vector<double> v) {
 
 // One `softkeys set` run; false when it did not end with status 0.
 bool RunSet(const fs::path& file, int run) {
+  // Both values differ from what the file holds in every run, so that each
+  // run stores both for real, as a user's remap does.
   const std::string label = "--label=Run " + std::to_string(run);
+  const std::string target = "--target=\\Windows\\" + std::string(run % 2 ? "calc" : "notes") + ".exe";
   const std::string registry = "--registry=" + file.string();
-  const char* argv[] = {"quendar", "softkeys", "set", "left", label.c_str(), "--target=\\Windows\\calc.exe",
-                        registry.c_str(), nullptr};
+  const char* argv[] = {"quendar", "softkeys", "set", "left", label.c_str(), target.c_str(), registry.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

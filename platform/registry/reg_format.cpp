@@ -187,7 +187,7 @@ class Parser {
     for (size_t i = q; i <= close; ++i) {
       if (i == close || p_[i] == '\\') {
         if (i == from) return Fail("a key name between backslashes");
-        if (count == count) parts.emplace_back();
+        if (count == parts.size()) parts.emplace_back();
         AssignText(parts[count++], std::basic_string_view<Unit>(p_ + from, i - from));
         if (parts[count - 1].size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
         if (count > kMaxDepth) return Fail("at most 512 levels of keys");
