@@ -375,15 +375,17 @@ QImage QtFrontEnd::Grab() {
   return image;
 }
 
-bool QtFrontEnd::EndHereIfFirstFrame() {
-  if (!onFirstFrame_) return false;
+bool QtFrontEnd::EndHereIfFirstFrame() { return EndAt(onFirstFrame_); }
+
+bool QtFrontEnd::EndAt(std::function<void()>& frameCall) {
+  if (!frameCall) return false;
   DeviceScreen* screen = window_->screen();
   screen->MarkDirty();
   screen->Sync();
   // Paint it once for real.
   if (window_->isVisible()) screen->repaint();
-  auto call = std::move(onFirstFrame_);
-  onFirstFrame_ = nullptr;
+  auto call = std::move(frameCall);
+  frameCall = nullptr;
   call();
   endRequested_ = true;
   return true;
@@ -396,14 +398,7 @@ bool QtFrontEnd::WaitForInput(std::chrono::milliseconds timeout) {
   screen->Sync();
   // The dialog waits for the user: it is up.
   if (screen->DialogUp() && EndHereIfFirstFrame()) return false;
-  if (onHomeFrame_ && screen->HomeUp()) {
-    if (window_->isVisible()) screen->repaint();
-    auto call = std::move(onHomeFrame_);
-    onHomeFrame_ = nullptr;
-    call();
-    endRequested_ = true;
-    return false;
-  }
+  if (screen->HomeUp() && EndAt(onHomeFrame_)) return false;
   // Input recorded earlier goes first, one piece per call, so that the modal
   // loop sees whether its dialog ended before the next.
   if (!pending_.empty()) {

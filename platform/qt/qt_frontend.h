@@ -135,6 +135,9 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
  private:
   void RunIdle();
   void DeliverOne();
+  // Makes a pending frame call with the screen up to date and painted; the
+  // run then ends.
+  bool EndAt(std::function<void()>& frameCall);
   void SaveScreenshot();
 
   std::unique_ptr<DeviceWindow> window_;
