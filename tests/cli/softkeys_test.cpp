@@ -2,6 +2,7 @@
 // registry files and on device images of the three home screens.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "run_support.h"
@@ -249,6 +250,31 @@ TEST(Softkeys, RefusalsAndFailuresLeaveTheFileAsItWas) {
   EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
   EXPECT_EQ(missing.err.rfind((dir / "none.reg").string() + ": ", 0), 0u) << missing.err;
   EXPECT_FALSE(fs::exists(dir / "none.reg"));
+}
+
+// Under a file-size limit the write fails as a full disk would, and the
+// program says so instead of dying of the limit's signal.
+TEST(Softkeys, FileSizeLimitIsAFailedRemap) {
+  const fs::path dir = Scratch("fsize");
+  const fs::path file = Reg(dir, kFixtures[0]);
+  const std::string before = Bytes(file);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limit = old;
+  limit.rlim_cur = before.size() + 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  Result r = Quendar({"softkeys", "set", "left", "--label", std::string(200, 'x'), "--target", "\\a.exe",
+                      "--registry", file.string()});
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, file.string() + ": Failed to remap left softkey.\n");
+  // The label did not fit; the short target did, as both writes are always made.
+  Result show = Quendar({"softkeys", "show", "--json", "--registry", file.string()});
+  Json json;
+  ASSERT_TRUE(ParseJson(Lines(show.out).at(0), json)) << show.out;
+  EXPECT_EQ(json["left"]["label"].text, u"Calendar");
+  EXPECT_EQ(json["left"]["target"].text, u"\\a.exe");
 }
 
 TEST(Softkeys, EachFileOfABatchIsARunOfItsOwn) {
