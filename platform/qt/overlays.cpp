@@ -1,9 +1,9 @@
 #include "qt/overlays.h"
 
+#include "qt/drop_down.h"
 #include "shell/host_shell.h"
 #include "windows/host_windows.h"
 
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,18 +117,6 @@ QIcon EntryIcon(bool folder, int size) {
   }
   return QIcon(pixmap);
 }
-
-// A combobox with the device's drop-down arrow (the style sheet draws none).
-class ArrowCombo : public QComboBox {
- public:
-  using QComboBox::QComboBox;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QComboBox::paintEvent(event);
-    PaintDropArrow(*this, Look::kText);
-  }
-};
 
 }  // namespace
 
@@ -431,14 +419,12 @@ FileDialogView::FileDialogView(DeviceScreen& screen, FileDialog& dialog)
   connect(list_, &QListWidget::itemDoubleClicked, [this](QListWidgetItem* item) { Activated(item); });
   typeLabel_ = new QLabel(QStringLiteral("Type:"), this);
   typeLabel_->setFont(look.ControlFont());
-  filter_ = new ArrowCombo(this);
-  filter_->setObjectName(QStringLiteral("filedialog-filter"));
-  filter_->setFocusPolicy(Qt::NoFocus);
-  filter_->setFont(look.ControlFont());
-  for (const FileFilter& f : dialog_.filters()) filter_->addItem(ToQ(f.description));
-  if (dialog_.filters().empty()) filter_->addItem(QStringLiteral("All Files"));
-  filter_->setCurrentIndex(static_cast<int>(dialog_.filterIndex()));
-  connect(filter_, &QComboBox::activated, [this](int index) {
+  filter_ = new DropDown(screen.frontEnd(), this, QStringLiteral("filedialog-filter"));
+  std::vector<std::u16string> filters;
+  for (const FileFilter& f : dialog_.filters()) filters.push_back(f.description);
+  if (filters.empty()) filters.push_back(u"All Files");
+  filter_->SetItems(std::move(filters), static_cast<int>(dialog_.filterIndex()));
+  filter_->OnPick([this](int index) {
     if (dialog_.SelectFilter(static_cast<size_t>(index))) Refill();
   });
   if (dialog_.kind() == FileDialogKind::Save) {
@@ -457,8 +443,19 @@ FileDialogView::FileDialogView(DeviceScreen& screen, FileDialog& dialog)
 QString FileDialogView::Caption() { return ToQ(dialog_.title()); }
 
 std::vector<Softkey> FileDialogView::Softkeys() {
-  return {{QStringLiteral("OK"), true, [this] { Ok(); }}, {QStringLiteral("Cancel"), true, [this] { dialog_.Cancel(); }}};
+  // While the filter list is down, a softkey only closes it, as a tap
+  // anywhere outside the list does.
+  auto unless = [this](void (FileDialogView::*press)()) {
+    return [this, press] {
+      if (filter_->dropped()) filter_->Close();
+      else (this->*press)();
+    };
+  };
+  return {{QStringLiteral("OK"), true, unless(&FileDialogView::Ok)},
+          {QStringLiteral("Cancel"), true, unless(&FileDialogView::Cancel)}};
 }
+
+void FileDialogView::Cancel() { dialog_.Cancel(); }
 
 void FileDialogView::Refill() {
   const Look look = LookNow();
@@ -515,7 +512,8 @@ void FileDialogView::Report(ConfirmResult result) {
   screen_.frontEnd().MessageBox(nullptr, FromQ(text), dialog_.title(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool FileDialogView::Key(int key, Qt::KeyboardModifiers) {
+bool FileDialogView::Key(int key, Qt::KeyboardModifiers modifiers) {
+  if (filter_->Key(key, modifiers)) return true;
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter: Ok(); return true;
@@ -563,7 +561,7 @@ void FileDialogView::Relayout() {
     bottom -= rowH + gap;
   }
   typeLabel_->setGeometry(m, bottom - rowH, labelW, rowH);
-  filter_->setGeometry(m + labelW, bottom - rowH, w - 2 * m - labelW, rowH);
+  filter_->SetGeometry(QRect(m + labelW, bottom - rowH, w - 2 * m - labelW, rowH));
   bottom -= rowH + gap;
   const int top = m + rowH + gap;
   list_->setGeometry(m, top, w - 2 * m, bottom - top);

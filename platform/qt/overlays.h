@@ -5,7 +5,6 @@
 
 #include <QString>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -13,6 +12,8 @@ class QListWidgetItem;
 class QPushButton;
 
 namespace host::qt {
+
+class DropDown;
 
 // A message box as the device shows it: a panel over the shaded dialog with
 // its caption, the icon of its kind and its text; one or two answers sit on
@@ -102,6 +103,7 @@ class FileDialogView : public Overlay {
  private:
   void Refill();
   void Ok();
+  void Cancel();
   void Activated(QListWidgetItem* item);
   void Report(ConfirmResult result);
 
@@ -111,7 +113,7 @@ class FileDialogView : public Overlay {
   QPushButton* up_;
   QListWidget* list_;
   QLabel* typeLabel_;
-  QComboBox* filter_;
+  DropDown* filter_;  // drops inside the dialog, never past the screen
   QLabel* nameLabel_ = nullptr;
   QLineEdit* name_ = nullptr;
 };

@@ -66,18 +66,6 @@ Look LookNow() {
   return look;
 }
 
-void PaintDropArrow(QWidget& combo, const QColor& colour) {
-  const Look look = LookNow();
-  QPainter painter(&combo);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const int button = look.Px(14), aw = look.Px(7), ah = look.Px(4);
-  const QPointF c(combo.width() - button / 2.0, combo.height() / 2.0);
-  const QPolygonF arrow{{c.x() - aw / 2.0, c.y() - ah / 2.0}, {c.x() + aw / 2.0, c.y() - ah / 2.0}, {c.x(), c.y() + ah / 2.0}};
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(colour);
-  painter.drawPolygon(arrow);
-}
-
 // ---- Nested loops ----
 
 void RunNestedLoop(QtFrontEnd& frontEnd, const std::function<bool()>& done) {

@@ -39,10 +39,6 @@ struct Look {
 };
 Look LookNow();  // from the window system's screen
 
-// The device's drop-down arrow at the right end of a combobox (the style sheet
-// draws none).
-void PaintDropArrow(QWidget& combo, const QColor& colour);
-
 // A key of the menu bar as the screen shows it now.
 struct Softkey {
   QString label;

@@ -1,6 +1,5 @@
 #include "driver.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
@@ -62,7 +61,6 @@ QString Driver::Text(const QString& name) const {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
-  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   // The device's own edits and comboboxes carry what they show as "text".
   if (widget && widget->property("text").isValid()) return widget->property("text").toString();
   if (widget) return widget->property("caption").toString();
@@ -100,17 +98,23 @@ void Driver::OpenFolder(const std::u16string& folder) {
 }
 
 void Driver::ChooseFilter(const QString& containing) {
-  auto* combo = qobject_cast<QComboBox*>(Find(QStringLiteral("filedialog-filter")));
-  ASSERT_NE(combo, nullptr);
-  for (int i = 0; i < combo->count(); ++i) {
-    if (combo->itemText(i).contains(containing)) {
-      // The user's pick from the list, as the popup would deliver it.
-      combo->setCurrentIndex(i);
-      emit combo->activated(i);
-      return;
-    }
+  // Dropped with a tap, then marked with the arrows: the field shows the
+  // item marked, and Enter chooses it.
+  const QString field = QStringLiteral("filedialog-filter");
+  Tap(field);
+  ASSERT_TRUE(Shown(QStringLiteral("droppedlist"))) << "the filter list did not drop";
+  Key(Qt::Key_Home);
+  QString before;
+  while (!Text(field).contains(containing) && Text(field) != before) {
+    before = Text(field);
+    Key(Qt::Key_Down);
   }
-  ADD_FAILURE() << "no filter with " << containing.toStdString();
+  if (!Text(field).contains(containing)) {
+    Key(Qt::Key_Escape);
+    ADD_FAILURE() << "no filter with " << containing.toStdString();
+    return;
+  }
+  Key(Qt::Key_Return);
 }
 
 void Driver::TapListItem(const QString& text, bool twice) {
