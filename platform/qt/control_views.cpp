@@ -39,10 +39,20 @@ void SetText(QWidget& widget, const QString& text) {
 
 }  // namespace
 
+ControlView::ControlView(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(parent), frontEnd_(frontEnd) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void ControlView::mousePressEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDOWN); }
+void ControlView::mouseMoveEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_MOUSEMOVE); }
+void ControlView::mouseReleaseEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONUP); }
+void ControlView::mouseDoubleClickEvent(QMouseEvent* event) {
+  DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDBLCLK);
+}
+
 // ---- The edit ----
 
-EditView::EditView(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(parent), frontEnd_(frontEnd) {
-  setFocusPolicy(Qt::NoFocus);
+EditView::EditView(QtFrontEnd& frontEnd, QWidget* parent) : ControlView(frontEnd, parent) {
   setCursor(Qt::IBeamCursor);
 }
 
@@ -85,16 +95,10 @@ void EditView::paintEvent(QPaintEvent*) {
   painter.fillRect(QRect(x(info_.selEnd), top, std::max(1, LookNow().Px(1)), metrics.height()), Look::kText);
 }
 
-void EditView::mousePressEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDOWN); }
-void EditView::mouseMoveEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_MOUSEMOVE); }
-void EditView::mouseReleaseEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONUP); }
-void EditView::mouseDoubleClickEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDBLCLK); }
 
 // ---- The combobox's field ----
 
-ComboView::ComboView(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(parent), frontEnd_(frontEnd) {
-  setFocusPolicy(Qt::NoFocus);
-}
+ComboView::ComboView(QtFrontEnd& frontEnd, QWidget* parent) : ControlView(frontEnd, parent) {}
 
 void ComboView::Sync(const windows::WindowInfo& info) {
   if (!(info == info_)) update();
@@ -125,16 +129,11 @@ void ComboView::paintEvent(QPaintEvent*) {
                    painter.fontMetrics().elidedText(ToQ(info_.text), Qt::ElideRight, text.width() - look.Px(2)));
 }
 
-void ComboView::mousePressEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDOWN); }
-void ComboView::mouseMoveEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_MOUSEMOVE); }
-void ComboView::mouseReleaseEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONUP); }
-void ComboView::mouseDoubleClickEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDBLCLK); }
 
 // ---- The dropped list ----
 
-DroppedListView::DroppedListView(QtFrontEnd& frontEnd, QWidget* screen) : QWidget(screen), frontEnd_(frontEnd) {
+DroppedListView::DroppedListView(QtFrontEnd& frontEnd, QWidget* screen) : ControlView(frontEnd, screen) {
   setObjectName(QStringLiteral("droppedlist"));
-  setFocusPolicy(Qt::NoFocus);
   hide();
 }
 
@@ -186,11 +185,5 @@ void DroppedListView::paintEvent(QPaintEvent*) {
   painter.drawRect(thumb.adjusted(0, 0, -1, -1));
 }
 
-void DroppedListView::mousePressEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDOWN); }
-void DroppedListView::mouseMoveEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_MOUSEMOVE); }
-void DroppedListView::mouseReleaseEvent(QMouseEvent* event) { DeliverStylus(frontEnd_, this, *event, WM_LBUTTONUP); }
-void DroppedListView::mouseDoubleClickEvent(QMouseEvent* event) {
-  DeliverStylus(frontEnd_, this, *event, WM_LBUTTONDBLCLK);
-}
 
 }  // namespace host::qt

@@ -11,45 +11,47 @@
 
 namespace host::qt {
 
-class EditView : public QWidget {
+// What the three views share: the model's state they show, and the stylus
+// given to the model for every tap, drag and double tap on them.
+class ControlView : public QWidget {
+ public:
+  ControlView(QtFrontEnd& frontEnd, QWidget* parent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  windows::WindowInfo info_;
+
+ private:
+  QtFrontEnd& frontEnd_;
+};
+
+class EditView : public ControlView {
  public:
   EditView(QtFrontEnd& frontEnd, QWidget* parent);
   void Sync(const windows::WindowInfo& info);
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
- private:
-  QtFrontEnd& frontEnd_;
-  windows::WindowInfo info_;
 };
 
 // The closed field of a combobox.
-class ComboView : public QWidget {
+class ComboView : public ControlView {
  public:
   ComboView(QtFrontEnd& frontEnd, QWidget* parent);
   void Sync(const windows::WindowInfo& info);
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
- private:
-  QtFrontEnd& frontEnd_;
-  windows::WindowInfo info_;
 };
 
 // A dropped list, drawn where the model placed it inside the screen. It
 // lies over the whole screen, so that every tap while the list is down goes
 // to the combobox that holds the stylus, as on the device.
-class DroppedListView : public QWidget {
+class DroppedListView : public ControlView {
  public:
   DroppedListView(QtFrontEnd& frontEnd, QWidget* screen);
   // Shows the list of `info`, or hides the view without one.
@@ -57,14 +59,6 @@ class DroppedListView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
- private:
-  QtFrontEnd& frontEnd_;
-  windows::WindowInfo info_;
 };
 
 }  // namespace host::qt

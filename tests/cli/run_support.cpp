@@ -170,7 +170,8 @@ Result Quendar(const std::vector<std::string>& args, const std::vector<std::stri
 
 fs::path Scratch(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::temp_directory_path() / "quendar-cli-tests" /
+  // By process: other checkouts run the same tests on this machine at once.
+  fs::path dir = fs::temp_directory_path() / ("quendar-cli-tests-" + std::to_string(getpid())) /
                  (std::string(info->test_suite_name()) + "." + info->name()) / name;
   fs::remove_all(dir);
   fs::create_directories(dir);

@@ -2,9 +2,10 @@
 // --home-screenshot on each kind of image, and a whole run from the dialog
 // to the home screen, through the Start menu and a soft reset.
 #include "driver.h"
+#include "executable.h"
+#include "program_run.h"
 
 #include "host/launcher.h"
-#include "qt/application.h"
 #include "resources/host_resources.h"
 #include "resources/module_resources.h"
 #include "tests/support/app_state_support.h"
@@ -14,19 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 namespace launcher = host::launcher;
-
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+using qttest::Quoted;
+using qttest::Shell;
 
 struct HomeCase {
   const char* homeScreen;
@@ -68,24 +63,10 @@ INSTANTIATE_TEST_SUITE_P(EachKind, HomeScreenshots,
                                            HomeCase{"touchflo3d", true}),
                          [](const auto& info) { return std::string(info.param.homeScreen); });
 
-host::qt::Application& App() {
-  static int argc = 1;
-  static char name[] = "quendar";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new host::qt::Application(argc, argv);
-  return *app;
-}
-
 TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
-  App();
-  launcher::Options options;
-  options.mode = launcher::Mode::NewImage;
-  options.image = qttest::FreshDir("run") / "image";
-  options.homeScreen = "today";
+  qttest::App();
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("today")));
   std::string error;
-  ASSERT_TRUE(launcher::CreateImageFromOptions(options, error)) << error;
-  options.mode = launcher::Mode::Run;
-  ASSERT_TRUE(launcher::MountImageForRun(options, "quendar", error)) << error;
   ASSERT_TRUE(launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
 
   host::qt::QtFrontEnd frontEnd;

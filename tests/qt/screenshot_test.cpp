@@ -1,23 +1,19 @@
 // The real executable's --screenshot on each kind of device image.
 #include "driver.h"
+#include "executable.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+using qttest::Quoted;
+using qttest::Shell;
 
 struct ScreenshotCase {
   const char* homeScreen;

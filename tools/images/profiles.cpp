@@ -2,6 +2,7 @@
 
 #include "base/utf.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -164,23 +165,9 @@ FileEntry HomeScreens(const std::string& homeScreens) {
   return FileEntry{host::ToUtf8(kHomeScreenFile), std::string(kShellData) + homeScreens, false};
 }
 
-// Every image holds the program; the host runs it from there.
-void AddProgram(std::vector<FileEntry>& files) { files.push_back(ProgramFileEntry()); }
-
-Profile MakeToday() {
-  Profile p;
-  p.name = "today";
-  p.registry = kCommonRegistry;
-  p.files = CommonFiles();
-  p.files.push_back(HomeScreens(kTodayData));
-  AddProgram(p.files);
-  return p;
-}
-
-Profile MakeTouchFlo() {
-  Profile p;
-  p.name = "touchflo";
-  p.registry = std::string(kCommonRegistry) + R"(
+// What a TouchFLO image adds to the common keys: its softkeys and its Today
+// item.
+const char kTouchFloRegistry[] = R"(
 [HKEY_LOCAL_MACHINE\Software\HTC\Manila2D]
 "Version"="1.0"
 
@@ -197,18 +184,8 @@ Profile MakeTouchFlo() {
 "Order"=dword:00000001
 "DLL"="\\Windows\\Manila2D.dll"
 )";
-  p.files = CommonFiles();
-  p.files.push_back(Program("\\Windows\\Manila2D.dll"));
-  p.files.push_back(Program("\\Program Files\\Trovik\\OpenShortcut.exe"));
-  p.files.push_back(HomeScreens(std::string(kTouchFloData) + kTodayData));
-  AddProgram(p.files);
-  return p;
-}
 
-Profile MakeTouchFlo3D() {
-  Profile p;
-  p.name = "touchflo3d";
-  p.registry = std::string(kCommonRegistry) + R"(
+const char kTouchFlo3DRegistry[] = R"(
 [HKEY_LOCAL_MACHINE\Software\HTC\Manila]
 "Version"="2.5"
 "HomeLSKText"="Phone"
@@ -223,24 +200,40 @@ Profile MakeTouchFlo3D() {
 "Order"=dword:00000001
 "DLL"="\\Windows\\Manila.dll"
 )";
+
+// An image of one home screen: the common keys and files, that home screen's
+// own keys and programs, the home screens it has (its own first), and the
+// program, which every image holds for the host to run from there.
+Profile MakeProfile(const char* name, const char* registry, std::initializer_list<const char*> programs,
+                    const std::string& homeScreens) {
+  Profile p;
+  p.name = name;
+  p.registry = std::string(kCommonRegistry) + registry;
   p.files = CommonFiles();
-  p.files.push_back(Program("\\Windows\\cprog.exe"));
-  p.files.push_back(Program("\\Windows\\Manila.dll"));
-  p.files.push_back(Program("\\Windows\\manila.exe"));
-  p.files.push_back(HomeScreens(std::string(kTouchFlo3DData) + kTodayData));
-  AddProgram(p.files);
+  for (const char* program : programs) p.files.push_back(Program(program));
+  p.files.push_back(HomeScreens(homeScreens));
+  p.files.push_back(ProgramFileEntry());
   return p;
+}
+
+// Every profile, the default first.
+const std::vector<Profile>& Profiles() {
+  static const auto* profiles = new std::vector<Profile>{
+      MakeProfile("today", "", {}, kTodayData),
+      MakeProfile("touchflo", kTouchFloRegistry, {"\\Windows\\Manila2D.dll", "\\Program Files\\Trovik\\OpenShortcut.exe"},
+                  std::string(kTouchFloData) + kTodayData),
+      MakeProfile("touchflo3d", kTouchFlo3DRegistry,
+                  {"\\Windows\\cprog.exe", "\\Windows\\Manila.dll", "\\Windows\\manila.exe"},
+                  std::string(kTouchFlo3DData) + kTodayData),
+  };
+  return *profiles;
 }
 
 }  // namespace
 
 const host::image::Profile* FindProfile(std::string_view name) {
-  static const Profile* today = new Profile(MakeToday());
-  static const Profile* touchFlo = new Profile(MakeTouchFlo());
-  static const Profile* touchFlo3D = new Profile(MakeTouchFlo3D());
-  if (name == "today") return today;
-  if (name == "touchflo") return touchFlo;
-  if (name == "touchflo3d") return touchFlo3D;
+  for (const Profile& profile : Profiles())
+    if (profile.name == name) return &profile;
   return nullptr;
 }
 
@@ -250,4 +243,8 @@ std::string LegacyHomeScreenFile() {
   return std::string(kShellData) + kTouchFlo3DData + kTouchFloData + kTodayData;
 }
 
-std::vector<std::string_view> ProfileNames() { return {"today", "touchflo", "touchflo3d"}; }
+std::vector<std::string_view> ProfileNames() {
+  std::vector<std::string_view> names;
+  for (const Profile& profile : Profiles()) names.push_back(profile.name);
+  return names;
+}
