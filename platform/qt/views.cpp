@@ -50,18 +50,10 @@ QString StyleSheet(const Look& look) {
              " selection-background-color: #2f6bd0; }"
              "QLineEdit[readOnly=\"true\"] { background: #eef0f3; color: #33404f; }"
              "QLineEdit[focusRing=\"true\"] { border-color: #1a52a8; }"
-             "QComboBox { color: #1a1a1a; border: %1px solid #8a9bb4; background: #ffffff; padding: 0px %3px; }"
-             "QComboBox[focusRing=\"true\"] { border-color: #1a52a8; }"
-             "QComboBox::drop-down { width: %4px; border-left: %1px solid #8a9bb4;"
-             " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dfe5ee); }"
-             "QComboBox::down-arrow { width: 0px; height: 0px; }"
-             "QComboBox QAbstractItemView { border: %1px solid #8a9bb4; background: #ffffff;"
-             " selection-background-color: #2f6bd0; selection-color: #ffffff; }"
              "QLabel { color: #1a1a1a; background: transparent; }")
       .arg(border)
       .arg(radius)
-      .arg(pad)
-      .arg(look.Px(14));
+      .arg(pad);
 }
 
 // Parsing a style sheet and polishing the widget under it again is the
