@@ -9,7 +9,9 @@
 
 #include "qt/qt_frontend.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -68,5 +70,14 @@ class Driver {
 
 // A fresh folder under the test's temporary directory.
 std::filesystem::path FreshDir(const std::string& name);
+
+// Pixels of `a` and `b` that differ inside `area` (or outside it).
+inline int Differences(const QImage& a, const QImage& b, const QRect& area, bool inside) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (area.contains(x, y) == inside && a.pixel(x, y) != b.pixel(x, y)) ++n;
+  return n;
+}
 
 }  // namespace qttest

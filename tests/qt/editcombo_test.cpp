@@ -17,16 +17,8 @@
 
 namespace {
 
+using qttest::Differences;
 using qttest::Driver;
-
-// Pixels of `a` and `b` that differ inside `area` (or outside it).
-int Differences(const QImage& a, const QImage& b, const QRect& area, bool inside) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (area.contains(x, y) == inside && a.pixel(x, y) != b.pixel(x, y)) ++n;
-  return n;
-}
 
 TEST(QtFields, TypingKeysAndTheDroppedListOnTheScreen) {
   qttest::App();

@@ -21,6 +21,7 @@
 
 namespace {
 
+using qttest::Differences;
 using qttest::Driver;
 
 QGraphicsView* ViewOf(host::qt::QtFrontEnd& frontEnd) {
@@ -57,15 +58,6 @@ QStringList Listing(Driver& d) {
   if (auto* list = qobject_cast<QListWidget*>(d.Find("filedialog-list")))
     for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
   return names;
-}
-
-// Pixels of `a` and `b` that differ inside `area` (or outside it).
-int Differences(const QImage& a, const QImage& b, const QRect& area, bool inside) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (area.contains(x, y) == inside && a.pixel(x, y) != b.pixel(x, y)) ++n;
-  return n;
 }
 
 class QtFilterList : public ::testing::TestWithParam<int> {};
