@@ -13,7 +13,7 @@
 #include "tests/support/app_state_support.h"
 #include "image/host_image.h"
 #include "registry/host_registry.h"
-#include "tools/images/profiles.h"
+#include "profiles.h"
 
 
 class DeviceFixture : public ::testing::Test {
