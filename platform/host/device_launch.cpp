@@ -67,10 +67,13 @@ ProgramStart ModuleProgram(const fs::path& module) {
   };
 }
 
-fs::path ModuleBesideExecutable(std::string_view moduleFileName) {
+fs::path ModuleFolder() {
   std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::current_path() : self.parent_path()) / moduleFileName;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path exeDir = ec ? fs::current_path() : self.parent_path();
+  // The build tree has no such folder beside its executable.
+  const fs::path installed = (exeDir / HOST_MODULE_DIR).lexically_normal();
+  return fs::is_directory(installed, ec) ? installed : exeDir;
 }
 
 homescreen::DeviceData DeviceDataOfImage() {

@@ -93,8 +93,10 @@ using ProgramStart = std::function<int(const std::u16string& commandLine)>;
 ProgramStart LinkedProgram();
 // The program's module file, loaded for each start and unloaded at its end.
 ProgramStart ModuleProgram(const std::filesystem::path& module);
-// The module file beside the running executable.
-std::filesystem::path ModuleBesideExecutable(std::string_view moduleFileName);
+// The folder of the program's modules, found from the running executable's
+// own place so that a moved installation still finds them: beside it in the
+// build tree, <exe dir>/HOST_MODULE_DIR (such as ../lib/tool) once installed.
+std::filesystem::path ModuleFolder();
 
 // The mounted image's home-screen file, parsed; an image made before it had
 // one gets each home screen as its kind's profile describes it.

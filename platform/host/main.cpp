@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   // A command for the program itself: it runs without a screen and decides
   // what to work on.
   // The program's module is loaded for it as for any start.
-  const auto module = launcher::ModuleBesideExecutable(QUENDAR_MODULE_FILE);
+  const auto module = launcher::ModuleFolder() / QUENDAR_MODULE_FILE;
   if (launcher::IsProgramCommandLine(args)) {
     std::string error;
     launcher::ProgramModule program;
