@@ -1,0 +1,76 @@
+# bash completion for quendar: the launcher's options, the program's commands
+# and options, and their values (directories, files, home-screen names,
+# zoom factors, the softkey's side).
+
+_quendar() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # bash splits "--image=DIR" at the '='.
+  if [[ $cur == = ]]; then
+    cur=
+  elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
+
+  local launcher_options='--dpi --help --home-screen --home-screenshot --image --new-image --os-version
+    --screen --screenshot --version --zoom'
+  local valued=' --dpi --folder --home-screen --home-screenshot --image --label --new-image --os-version
+    --registry --screen --screenshot --target --zoom '
+
+  case $prev in
+    --image | --new-image)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -d -- "$cur"))
+      return ;;
+    --screenshot | --home-screenshot | --registry)
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -f -- "$cur"))
+      return ;;
+    --home-screen)
+      COMPREPLY=($(compgen -W 'today touchflo touchflo3d' -- "$cur"))
+      return ;;
+    --zoom)
+      COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur"))
+      return ;;
+    --dpi | --folder | --label | --os-version | --screen | --target)
+      COMPREPLY=()
+      return ;;
+  esac
+
+  # The words before this one that are neither options nor their values.
+  local i word words=()
+  for ((i = 1; i < COMP_CWORD; ++i)); do
+    word=${COMP_WORDS[i]}
+    if [[ $word == = ]]; then
+      ((++i))
+    elif [[ $word == -* ]]; then
+      [[ $valued == *" $word "* && ${COMP_WORDS[i + 1]-} != = ]] && ((++i))
+    else
+      words+=("$word")
+    fi
+  done
+
+  local choices
+  if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
+    choices='shortcut softkeys'
+  elif [[ ${COMP_WORDS[1]-} == -* ]]; then
+    choices=$launcher_options
+  else
+    case "${words[0]-} ${words[1]-}" in
+      'softkeys ') choices='reset set show' ;;
+      'softkeys show') choices='--image --json --registry' ;;
+      'softkeys reset') choices='--image --registry' ;;
+      'softkeys set')
+        if ((${#words[@]} < 3)) && [[ $cur != -* ]]; then
+          choices='left right'
+        else
+          choices='--image --label --registry --target'
+        fi ;;
+      'shortcut ') choices='add list' ;;
+      'shortcut add') choices='--folder --image --replace' ;;
+      'shortcut list') choices='--image' ;;
+    esac
+  fi
+  COMPREPLY=($(compgen -W "$choices" -- "$cur"))
+}
+complete -F _quendar quendar

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The installed program, case by case:
+#   install_test.sh CASE STAGE BUILD MODULES-LIST VERSION
+# "stage" installs the build into STAGE with DESTDIR (prefix /usr); every
+# other case checks what is there. The runs copy the installed tree elsewhere
+# and run it from a scratch folder with a bare environment, so that nothing
+# of the build tree is within its reach.
+set -uo pipefail
+
+case_name=$1 stage=$2 build=$3 modules_list=$4 version=$5
+prefix=$stage/usr
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect DESCRIPTION ACTUAL EXPECTED
+expect() {
+  [[ "$2" == "$3" ]] || fail "$1: got [$2], expected [$3]"
+}
+
+# The width and height of a PNG file, from its header.
+png_size() {
+  local bytes
+  bytes=$(od -An -tu1 -N24 "$1" | tr -s ' \n' ' ')
+  read -r -a b <<<"$bytes"
+  [[ "${b[*]:0:8}" == "137 80 78 71 13 10 26 10" ]] || { echo "not a PNG"; return; }
+  echo "$(((b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19]))x$(((b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23]))"
+}
+
+scratch() {
+  root=$(mktemp -d "${TMPDIR:-/tmp}/quendar-installed-$$-XXXXXX")
+  trap 'rm -rf "$root"' EXIT
+}
+
+case_stage() {
+  rm -rf "$stage"
+  DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install"
+}
+
+case_layout() {
+  [[ -x $prefix/bin/quendar ]] || fail "no executable bin/quendar"
+  expect "bin/ holds only the executable" "$(ls "$prefix/bin")" "quendar"
+  expect "lib/quendar holds every module" "$(ls "$prefix/lib/quendar")" "$(sort "$modules_list")"
+  local size
+  for size in 16 32 48 64 128 256; do
+    expect "icon ${size}x${size}" "$(png_size "$prefix/share/icons/hicolor/${size}x${size}/apps/quendar.png")" \
+      "${size}x${size}"
+  done
+  for file in share/applications/quendar.desktop share/man/man1/quendar.1 \
+    share/bash-completion/completions/quendar; do
+    [[ -f $prefix/$file ]] || fail "no $file"
+  done
+  # Nothing installed reaches into the build tree: no run path, no path to
+  # it in the programs outside their debugging information, no text naming
+  # it.
+  local elf stripped
+  stripped=$(mktemp "${TMPDIR:-/tmp}/quendar-stripped-$$-XXXXXX")
+  for elf in "$prefix/bin/quendar" "$prefix"/lib/quendar/*; do
+    if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then fail "$elf has a run path into $build"; fi
+    strip -o "$stripped" "$elf" || fail "strip $elf"
+    if grep -qF "$build" "$stripped"; then fail "$elf names $build"; fi
+  done
+  rm -f "$stripped"
+  local named
+  named=$(grep -rlF "$build" "$prefix/share")
+  expect "files naming the build tree" "$named" ""
+}
+
+case_runs() {
+  scratch
+  # A prefix moved after installing finds its module from the executable's
+  # own place.
+  cp -a "$prefix" "$root/moved"
+  local exe=$root/moved/bin/quendar module=$root/moved/lib/quendar/Quendar.so
+  run() { (cd "$root" && env -i PATH=/usr/bin:/bin HOME="$root/home" XDG_DATA_HOME="$root/data" "$@"); }
+
+  expect "--version" "$(run "$exe" --version)" "Quendar $version.0"
+  # The loader says which module files it opened.
+  run env LD_DEBUG=files "$exe" --version >/dev/null 2>"$root/loads.txt"
+  grep -qF "file=$module " "$root/loads.txt" || fail "the installed executable did not load $module"
+  if grep -F "$build" "$root/loads.txt"; then fail "the installed executable loaded a file from $build"; fi
+
+  expect "--new-image" "$(run "$exe" --new-image "$root/img" --home-screen touchflo3d)" \
+    "quendar: created a touchflo3d image in $root/img"
+  expect "softkeys show" "$(run "$exe" softkeys show --image "$root/img" | head -2)" \
+    $'home screen: touchflo3d\nleft label: Phone'
+  # Without --image, the default image under XDG_DATA_HOME.
+  expect "softkeys show on the default image" "$(run "$exe" softkeys show | head -1)" "home screen: today"
+  [[ -f $root/data/quendar/image/registry.reg ]] || fail "no default image in \$XDG_DATA_HOME/quendar/image"
+  expect "softkeys set" "$(run "$exe" softkeys set left --label Notes --target '\Windows\notes.exe' \
+    --image "$root/img" >/dev/null; echo $?)" 0
+  expect "softkeys show after set" "$(run "$exe" softkeys show --image "$root/img" | sed -n 2p)" "left label: Notes"
+
+  run "$exe" --home-screenshot "$root/home.png" --image "$root/img" || fail "--home-screenshot exits $?"
+  expect "--home-screenshot" "$(png_size "$root/home.png")" "480x640"
+
+  # Without its module the installed executable says where it looked.
+  rm "$module"
+  local error
+  error=$(run "$exe" --version 2>&1)
+  expect "exit status without the module" "$?" 1
+  [[ $error == *"$module"* ]] || fail "the error without the module does not name $module: $error"
+}
+
+case_desktop_entry() {
+  local entry=$prefix/share/applications/quendar.desktop
+  desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+  expect "Exec" "$(sed -n 's/^Exec=//p' "$entry")" "quendar"
+  expect "Icon" "$(sed -n 's/^Icon=//p' "$entry")" "quendar"
+}
+
+case_manual_page() {
+  local page=$prefix/share/man/man1/quendar.1
+  expect "man --warnings" "$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" ""
+  # Lines long enough that nothing is broken or hyphenated.
+  local text
+  text=$(LC_ALL=C MANWIDTH=1000 man -l "$page" 2>/dev/null)
+  local heading
+  for heading in NAME SYNOPSIS DESCRIPTION COMMANDS ENVIRONMENT FILES; do
+    grep -qx "$heading" <<<"$text" || fail "the page has no $heading section"
+  done
+  # Everything the help names: every option, every command, the keys, the
+  # exit statuses, and where the default image lives.
+  local help has
+  help=$("$prefix/bin/quendar" --help)
+  while read -r has; do
+    grep -qF -- "$has" <<<"$text" || fail "the page lacks $has"
+  done < <(grep -oE -- '--[a-z][-a-z]*' <<<"$help" | sort -u
+    printf '%s\n' "quendar softkeys show" "quendar softkeys set" "quendar softkeys reset" \
+      "quendar shortcut add" "quendar shortcut list" F1 F2 F9 F12 Ctrl+R "Exit status: 0 done, 1 the run failed" \
+      "Exit status: 0 done (every file)" "\$XDG_DATA_HOME/quendar/image" "~/.local/share/quendar/image")
+}
+
+case_bash_completion() {
+  # shellcheck disable=SC1091
+  source "$prefix/share/bash-completion/completions/quendar"
+  complete -p quendar >/dev/null || fail "the completion does not register for quendar"
+  scratch
+  mkdir -p "$root/images/tf3d" && touch "$root/images/exported.reg"
+  cd "$root" || return
+  complete_line() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _quendar
+    echo "${COMPREPLY[*]}"
+  }
+  # line | completions
+  local cases=(
+    "quendar softkeys s|set show"
+    "quendar |shortcut softkeys"
+    "quendar softkeys |reset set show"
+    "quendar softkeys set |left right"
+    "quendar softkeys set right --|--image --label --registry --target"
+    "quendar softkeys show --|--image --json --registry"
+    "quendar shortcut |add list"
+    "quendar shortcut add Calculator --|--folder --image --replace"
+    "quendar --ho|--home-screen --home-screenshot"
+    "quendar --zoom |1 2 3 4 5 6 7 8"
+    "quendar --new-image x --home-screen t|today touchflo touchflo3d"
+    "quendar --home-screen = touchflo|touchflo touchflo3d"
+    "quendar --image images/|images/tf3d"
+    "quendar --image = images/|images/tf3d"
+    "quendar softkeys show --registry images/|images/exported.reg images/tf3d"
+    "quendar --image images/tf3d --z|--zoom"
+  )
+  local entry line want
+  for entry in "${cases[@]}"; do
+    line=${entry%%|*} want=${entry#*|}
+    read -r -a words <<<"$line"
+    [[ $line == *" " ]] && words+=("")
+    expect "completing [$line]" "$(complete_line "${words[@]}" | tr ' ' '\n' | sort | xargs)" "$want"
+  done
+  # The home-screen names are the ones the help gives.
+  local names
+  names=$("$prefix/bin/quendar" --help | sed -n 's/.*--home-screen \([a-z0-9|]*\).*/\1/p' | head -1 | tr '|' ' ')
+  expect "home screens" "$(complete_line quendar --home-screen "")" "$names"
+}
+
+"case_$case_name"
+if ((failures)); then
+  echo "$case_name: $failures failure(s)" >&2
+  exit 1
+fi
+echo "$case_name: ok"
