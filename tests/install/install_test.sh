@@ -59,7 +59,7 @@ case_layout() {
   local elf stripped
   stripped=$(mktemp "${TMPDIR:-/tmp}/quendar-stripped-$$-XXXXXX")
   for elf in "$prefix/bin/quendar" "$prefix"/lib/quendar/*; do
-    if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then fail "$elf has a run path into $build"; fi
+    [[ $(readelf -d "$elf") == *"PATH"*"$build"* ]] && fail "$elf has a run path into $build"
     strip -o "$stripped" "$elf" || fail "strip $elf"
     if grep -qF "$build" "$stripped"; then fail "$elf names $build"; fi
   done
@@ -178,6 +178,29 @@ case_bash_completion() {
   local names
   names=$("$prefix/bin/quendar" --help | sed -n 's/.*--home-screen \([a-z0-9|]*\).*/\1/p' | head -1 | tr '|' ' ')
   expect "home screens" "$(complete_line quendar --home-screen "")" "$names"
+}
+
+case_debian_package() {
+  scratch
+  (cd "$root" && cpack -G DEB -B "$root/out" --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack -G DEB"
+  local deb
+  deb=$(ls "$root"/out/quendar_"$version"_*.deb) || { fail "no quendar_${version}_*.deb"; return; }
+  # Its dependencies are what its files link, found by dpkg-shlibdeps.
+  local depends dep
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    [[ $depends == *"$dep ("* ]] || fail "Depends lacks $dep: $depends"
+  done
+  local contents file
+  contents=$(dpkg-deb -c "$deb")
+  for file in usr/bin/quendar usr/lib/quendar/Quendar.so usr/share/applications/quendar.desktop \
+    usr/share/man/man1/quendar.1; do
+    grep -q " \./$file\$" <<<"$contents" || fail "the package has no /$file"
+  done
+  # Its files, unpacked anywhere, run.
+  dpkg-deb -x "$deb" "$root/unpacked"
+  expect "the packaged --version" "$(cd "$root" && env -i PATH=/usr/bin:/bin "$root/unpacked/usr/bin/quendar" --version)" \
+    "Quendar $version.0"
 }
 
 "case_$case_name"
