@@ -37,7 +37,7 @@ scratch() {
 
 case_stage() {
   rm -rf "$stage"
-  DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install"
+  DESTDIR=$stage "${CMAKE:-cmake}" --install "$build" --prefix /usr >/dev/null || fail "cmake --install"
 }
 
 case_layout() {
@@ -182,7 +182,7 @@ case_bash_completion() {
 
 case_debian_package() {
   scratch
-  (cd "$root" && cpack -G DEB -B "$root/out" --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack -G DEB"
+  (cd "$root" && "${CPACK:-cpack}" -G DEB -B "$root/out" --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack -G DEB"
   local deb
   deb=$(ls "$root"/out/quendar_"$version"_*.deb) || { fail "no quendar_${version}_*.deb"; return; }
   # Its dependencies are what its files link, found by dpkg-shlibdeps.
