@@ -1,8 +1,8 @@
-# bash completion for quendar: the launcher's options, the program's commands
-# and options, and their values (directories, files, home-screen names,
-# zoom factors, the softkey's side).
+# bash completion for quendar (zsh runs it too): the launcher's options, the
+# program's commands and options, and their values (directories, files,
+# home-screen names, zoom factors, the softkey's side).
 
-_quendar() {
+_quendar_complete() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   # bash splits "--image=DIR" at the '='.
@@ -73,4 +73,4 @@ _quendar() {
   fi
   COMPREPLY=($(compgen -W "$choices" -- "$cur"))
 }
-complete -F _quendar quendar
+complete -F _quendar_complete quendar

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang llvm libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  help2man man-db desktop-file-utils dpkg-dev
+  help2man man-db desktop-file-utils dpkg-dev zsh
 )
 
 missing=()

@@ -50,7 +50,7 @@ case_layout() {
       "${size}x${size}"
   done
   for file in share/applications/quendar.desktop share/man/man1/quendar.1 \
-    share/bash-completion/completions/quendar; do
+    share/bash-completion/completions/quendar share/zsh/vendor-completions/_quendar; do
     [[ -f $prefix/$file ]] || fail "no $file"
   done
   # Nothing installed reaches into the build tree: no run path, no path to
@@ -137,7 +137,10 @@ case_manual_page() {
 case_bash_completion() {
   # shellcheck disable=SC1091
   source "$prefix/share/bash-completion/completions/quendar"
-  complete -p quendar >/dev/null || fail "the completion does not register for quendar"
+  local registered
+  registered=$(complete -p quendar) || fail "the completion does not register for quendar"
+  local function=${registered#complete -F }
+  function=${function%% *}
   scratch
   mkdir -p "$root/images/tf3d" && touch "$root/images/exported.reg"
   cd "$root" || return
@@ -145,7 +148,7 @@ case_bash_completion() {
     COMP_WORDS=("$@")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
-    _quendar
+    "$function"
     echo "${COMPREPLY[*]}"
   }
   # line | completions
@@ -178,6 +181,48 @@ case_bash_completion() {
   local names
   names=$("$prefix/bin/quendar" --help | sed -n 's/.*--home-screen \([a-z0-9|]*\).*/\1/p' | head -1 | tr '|' ' ')
   expect "home screens" "$(complete_line quendar --home-screen "")" "$names"
+}
+
+# zsh runs the bash completion through its bash layer, from the folder the
+# same prefix installs both into. Outside a completion widget, compadd is a
+# function that prints what zsh would offer: the candidates that begin with
+# the word typed.
+case_zsh_completion() {
+  scratch
+  mkdir -p "$root/images/tf3d"
+  cat >"$root/complete.zsh" <<'ZSH'
+fpath=("$1" $fpath)
+autoload -U compinit && compinit -u -D
+compadd() {
+  local -a m
+  if (( $argv[(I)-a] )); then m=(${(P)argv[$argv[(I)-a]+1]}); else m=(${argv[$argv[(I)-]+1,-1]}); fi
+  m=(${(M)m:#${PREFIX}*})
+  (( $#m )) && print -r -- ${(o)m}
+  return 0
+}
+compset() { return 1 }
+shift
+words=("$@")
+CURRENT=$#words
+PREFIX=$words[CURRENT]
+_quendar
+ZSH
+  local cases=(
+    "quendar softkeys s|set show"
+    "quendar softkeys set |left right"
+    "quendar --home-screen t|today touchflo touchflo3d"
+    "quendar --image images/|images/tf3d"
+    "quendar shortcut add Calculator --|--folder --image --replace"
+  )
+  local entry line want
+  for entry in "${cases[@]}"; do
+    line=${entry%%|*} want=${entry#*|}
+    read -r -a words <<<"$line"
+    [[ $line == *" " ]] && words+=("")
+    expect "zsh completing [$line]" \
+      "$(cd "$root" && zsh -f "$root/complete.zsh" "$prefix/share/zsh/vendor-completions" "${words[@]}" 2>&1 | xargs)" \
+      "$want"
+  done
 }
 
 case_debian_package() {
