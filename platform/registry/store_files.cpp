@@ -216,6 +216,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
 // left readable by everyone would be worse than no change.
 LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, Temporary& out) {
   out = Temporary();
+  out.owner = getpid();
   for (int attempt = 0; out.fd < 0 && attempt < 8; ++attempt) {
     out.path = TemporaryName(file);
     out.fd = open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -262,7 +263,7 @@ LONG InstallTemporary(Temporary& temp, const std::filesystem::path& file) {
 void DiscardTemporary(Temporary& temp) {
   if (temp.fd >= 0) close(temp.fd);
   temp.fd = -1;
-  if (!temp.path.empty()) unlink(temp.path.c_str());
+  if (!temp.path.empty() && temp.owner == getpid()) unlink(temp.path.c_str());
   temp.path.clear();
 }
 

@@ -64,6 +64,7 @@ struct Temporary {
   int fd = -1;
   struct stat written = {};
   uint64_t hash = 0;  // of the bytes written
+  pid_t owner = 0;    // a forked child that drops it leaves its parent's file alone
 };
 
 // Writes `doc` to a temporary file created new and exclusively under a random
