@@ -87,7 +87,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   std::filesystem::path path = std::filesystem::absolute(file);
   // Read under the lock, so that the generation belongs to what was read. A
   // mount creates nothing beside a file that is there: without a lock file the
-  // first change makes one and reloads. A folder where no lock can be taken
+  // first change makes one. A folder where no lock can be taken
   // (read-only media) still mounts.
   auto lock = std::make_unique<FileLock>(path, FileLock::kExclusiveIfThere);
   bool locked = lock->error() == ERROR_SUCCESS;
@@ -133,7 +133,12 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   Document doc;
   std::shared_ptr<const SourceBytes> kept = bytes;
   if (!Parse(std::move(bytes), path.string(), doc, error)) return false;
-  s.generation = locked ? lock->Generation() : kUnknownGeneration;
+  // A lock file made after this read holds generation 0 until a change raises
+  // it, so with none there yet the first change need not reload a file whose
+  // identity and bytes are still those read here.
+  s.generation = locked                                       ? lock->Generation()
+                 : lock->error() == ERROR_FILE_NOT_FOUND ? 0
+                                                             : kUnknownGeneration;
   // Without a lock file there is nobody's write to clean up after: every
   // write makes one first.
   if (locked) RemoveStaleTemporaries(path);
