@@ -164,9 +164,9 @@ std::filesystem::path TemporaryName(const std::filesystem::path& file) {
 // Hands the serialized bytes straight to a file, hashing them on the way;
 // `error` is the errno of a failed write.
 struct FileSink final : SerializeSink {
-  explicit FileSink(int fd) : fd(fd) {}
+  FileSink(int fd, bool hashing) : fd(fd), hashing(hashing) {}
   bool Write(const char* data, size_t size) override {
-    hash.Add(data, size);
+    if (hashing) hash.Add(data, size);
     size_t done = 0;
     while (done < size) {
       ssize_t n = write(fd, data + done, size - done);
@@ -180,6 +180,7 @@ struct FileSink final : SerializeSink {
     return true;
   }
   int fd;
+  bool hashing;
   int error = 0;
   ContentHash hash;
 };
@@ -214,7 +215,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
 // The file's mode and owner stay: the temporary file takes them before a byte
 // is written, and a mode that cannot be given is a failed write, since a file
 // left readable by everyone would be worse than no change.
-LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, Temporary& out) {
+LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, bool hash,
+                    Temporary& out) {
   out = Temporary();
   out.owner = getpid();
   for (int attempt = 0; out.fd < 0 && attempt < 8; ++attempt) {
@@ -231,7 +233,7 @@ LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, cons
   }
   // Written as it is made: a file of many megabytes is never held whole.
   FileSizeSignalHeld held;
-  FileSink sink(out.fd);
+  FileSink sink(out.fd, hash);
   bool exact = true;
   if (!Serialize(doc, sink, &exact)) return Fail(out, sink.error);
   if (!exact) {
@@ -239,7 +241,8 @@ LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, cons
     return ERROR_NO_UNICODE_TRANSLATION;
   }
   if (fstat(out.fd, &out.written) != 0) return Fail(out, errno);
-  out.hash = sink.hash.Value();
+  out.hashed = hash;
+  if (hash) out.hash = sink.hash.Value();
   return ERROR_SUCCESS;
 }
 

@@ -63,14 +63,16 @@ struct Temporary {
   std::filesystem::path path;
   int fd = -1;
   struct stat written = {};
-  uint64_t hash = 0;  // of the bytes written
+  bool hashed = false;
+  uint64_t hash = 0;  // of the bytes written, when hashed
   pid_t owner = 0;    // a forked child that drops it leaves its parent's file alone
 };
 
 // Writes `doc` to a temporary file created new and exclusively under a random
-// name, with the mode and owner of `like` when given. Not flushed. On failure
-// nothing is left behind.
-LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, Temporary& out);
+// name, with the mode and owner of `like` when given, hashing its bytes when
+// `hash`. Not flushed. On failure nothing is left behind.
+LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, bool hash,
+                    Temporary& out);
 // Flushes the temporary file's bytes to disk; on failure it is removed.
 LONG FlushTemporary(Temporary& temp);
 // Renames it over `file` and flushes the folder; on failure it is removed.

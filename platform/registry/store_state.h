@@ -44,6 +44,7 @@ struct State {
   // the time is known to be past its grain (settled), a change compares the
   // file's bytes with this hash of what was last read or written.
   uint64_t hash = 0;
+  bool hashed = false;  // false: no hash to compare with, so an unsettled file is read again
   bool settled = false;
   bool cleaned = false;  // stale temporary files looked for under the lock since the mount
   // Open handles; a null key is a handle into a key deleted since.
