@@ -287,7 +287,8 @@ LONG FlushKey(HKEY handle) {
   std::lock_guard<std::mutex> guard(s.mutex);
   Key* key = nullptr;
   LONG result = Resolve(s, handle, key);
-  // Every change is on disk already; the barrier only leaves a trace for tests.
+  // Every change is on disk already, or will be when the change it belongs to
+  // ends; the barrier only leaves a trace for tests.
   if (result == ERROR_SUCCESS) FlushLog().push_back(handle);
   return result;
 }
