@@ -45,9 +45,13 @@ ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString
   if (label.IsEmpty() || target.IsEmpty()) return ApplyOutcome::InvalidText;
 
   // Both are always attempted, the label first; a value that was stored stays.
+  // Label, target and companion are one change of the registry, so that
+  // another instance's Apply never leaves half of each.
+  BeginStoreChange();
   const BOOL labelStored = WriteSoftkeyLabel(softkey, label);
   const BOOL targetStored = WriteSoftkeyTarget(softkey, target);
-  if (!labelStored || !targetStored) return ApplyOutcome::WriteFailed;
+  const BOOL saved = EndStoreChange();
+  if (!labelStored || !targetStored || !saved) return ApplyOutcome::WriteFailed;
 
   RegFlushKey(HKEY_CURRENT_USER);
   if (IsManilaMode()) {

@@ -10,8 +10,8 @@ void ApplySoftkey(CQuendarDlg& dialog, SoftkeyId softkey);
 
 // Apply's work without its report, for the dialog and the command line alike:
 // refuses an empty label or target, writes both (label first, both always
-// attempted) and, once both are stored, flushes them and refreshes a TouchFLO
-// home screen.
+// attempted) as one change of the registry and, once both are stored, flushes
+// them and refreshes a TouchFLO home screen.
 enum class ApplyOutcome { InvalidText, WriteFailed, Stored };
 ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target);
 
@@ -19,7 +19,8 @@ ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString
 LPCWSTR RemapDoneText(SoftkeyId softkey);
 LPCWSTR RemapFailedText(SoftkeyId softkey);
 
-// Reset's work without its questions: the store's reset and, when it
+// Reset's work without its questions: the store's reset (one change of the
+// registry) and, when it
 // succeeded, the flush and a TouchFLO home screen's refresh. FALSE when the
 // store reported failure.
 BOOL ResetAndRefresh();

@@ -20,7 +20,9 @@ void EmptyCurrentSoftkeys(CQuendarDlg& dialog) {
 }  // namespace
 
 BOOL ResetAndRefresh() {
-  if (!ResetSoftkeys()) return FALSE;
+  BeginStoreChange();
+  const BOOL reset = ResetSoftkeys();
+  if (!EndStoreChange() || !reset) return FALSE;
   // What the user is told has been reset must be on disk.
   RegFlushKey(IsManilaMode() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER);
   if (IsManilaMode()) RefreshHomeScreen();

@@ -26,6 +26,13 @@ BOOL WriteManilaTarget(SoftkeyId softkey, CString text);
 BOOL WriteSoftkeyLabel(SoftkeyId softkey, CString text);
 BOOL WriteSoftkeyTarget(SoftkeyId softkey, CString text);
 
+// The writes made between the two reach the registry as one change: another
+// program sees all of them or none. Each write still reports its own result.
+// EndStoreChange is FALSE when the change as a whole could not be saved; then
+// none of its writes is stored and lastRegResult holds the failure.
+void BeginStoreChange();
+BOOL EndStoreChange();
+
 // Back to the home screen's defaults.
 BOOL ResetSoftkeys();
 BOOL ResetManilaSoftkeys();

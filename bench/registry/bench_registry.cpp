@@ -100,11 +100,61 @@ void BM_WriteThrough(benchmark::State& state) {
   RegCloseKey(key);
 }
 
+// What a command's registry work costs against the least it could: reading the
+// file and writing it once durably.
+void BM_ReadAndWriteOnce(benchmark::State& state) {
+  std::filesystem::path copy = g_dir / "copy.reg";
+  for (auto _ : state) {
+    std::string bytes = ReadAll(g_file);
+    std::filesystem::path temp = g_dir / "copy.tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    size_t done = 0;
+    while (done < bytes.size()) done += static_cast<size_t>(write(fd, bytes.data() + done, bytes.size() - done));
+    fsync(fd);
+    close(fd);
+    rename(temp.c_str(), copy.c_str());
+    int dir = open(g_dir.c_str(), O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    close(dir);
+  }
+}
+
+// A `softkeys set` as the store sees it: mount the file, then a label, a
+// target and a companion written, as one change (grouped) or each call stored
+// on its own (alone).
+void SetCommand(benchmark::State& state, bool grouped) {
+  std::string error;
+  DWORD round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reg::Unmount();
+    state.ResumeTiming();
+    if (!reg::Mount(g_file, false, error)) state.SkipWithError(error.c_str());
+    ++round;
+    if (grouped) reg::BeginChange();
+    HKEY key = nullptr;
+    bool ok = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vendor 50\\Application 50", 0, 0, &key) == 0;
+    for (const char16_t* name : {u"Label", u"Target", u"Companion"}) {
+      std::u16string text = host::ToUtf16("value " + std::to_string(round));
+      ok = ok && RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                static_cast<DWORD>((text.size() + 1) * 2)) == 0;
+    }
+    RegCloseKey(key);
+    if (grouped && reg::EndChange() != ERROR_SUCCESS) ok = false;
+    if (!ok) state.SkipWithError("write failed");
+  }
+}
+void BM_SetCommandGrouped(benchmark::State& state) { SetCommand(state, true); }
+void BM_SetCommandAlone(benchmark::State& state) { SetCommand(state, false); }
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFileOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteThrough)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetCommandGrouped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetCommandAlone)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration so the ratios can be printed after.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -145,6 +195,13 @@ int main(int argc, char** argv) {
     double once = reporter.seconds["BM_WriteFileOnce"];
     if (once > 0 && reporter.seconds.count("BM_WriteThrough")) {
       std::printf("  write-through / writing the file once: %.2f x\n", reporter.seconds["BM_WriteThrough"] / once);
+    }
+    double both = reporter.seconds["BM_ReadAndWriteOnce"];
+    if (both > 0) {
+      std::printf("\nratios to reading the file and writing it once durably (%.2f ms):\n", both * 1e3);
+      for (const char* name : {"BM_SetCommandGrouped", "BM_SetCommandAlone"}) {
+        if (reporter.seconds.count(name)) std::printf("  %-20s %6.2f x\n", name, reporter.seconds[name] / both);
+      }
     }
   }
   benchmark::Shutdown();

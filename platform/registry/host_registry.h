@@ -14,11 +14,17 @@
 //   is seen too. Reads take the lock shared and pick up changes the same way; a
 //   file that another process left malformed is not loaded: reads keep the
 //   last good contents and changes fail with ERROR_REGISTRY_CORRUPT.
+// - On a file system whose times are coarse (whole seconds), an edit made
+//   outside within the same grain as the last read or write keeps size and
+//   time: until the file's time is past its grain, a change compares the
+//   file's bytes with a hash of what it last read or wrote before trusting it.
 // - Files beside the registry file are never followed through a link: the
 //   temporary file is created new and exclusively under a random name
-//   ("<file>.tmp-" and twelve letters or digits), the lock file is used only
-//   when it is a regular file. Temporary files left by an interrupted write
-//   are removed at the next mount, under the lock.
+//   ("<file>.tmp-" and twelve lower-case letters or digits), the lock file is
+//   used only when it is a regular file, and written to only when it has one
+//   link. Temporary files of exactly that form left by an interrupted write
+//   are removed under the exclusive lock, at a mount that finds the lock file
+//   or else at the first change. A mount creates nothing beside the file.
 // - A name or value that the file's encoding cannot hold exactly (a REGEDIT4
 //   file is in Windows-1252) is refused with ERROR_NO_UNICODE_TRANSLATION.
 // - Past a file-size limit a change fails with ERROR_DISK_FULL; the process
@@ -41,6 +47,24 @@ namespace host::registry {
 bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error);
 void Unmount();  // closes every open handle
 bool IsMounted();
+
+// One change of the file made of several calls (one command's label, target
+// and what goes with them): from BeginChange to the matching EndChange, the
+// first change takes the file's exclusive lock and holds it to the end, so
+// that another process sees all of the calls or none, and two such changes
+// never interleave. Each call still fails as it would alone, leaving memory
+// and file as they were (the whole file is written beside it at each call, so
+// a full disk fails the call that met it); what succeeded reaches the file in
+// one durable save when EndChange returns. Should that save fail, EndChange
+// returns its error and every call of the change is taken back from memory.
+// Changes nest; only the outermost EndChange saves. Reads inside a change see
+// its calls. Process-wide, like the registry.
+void BeginChange();
+LONG EndChange();
+
+// Test hook: the n-th EndChange from now that has something to save fails as
+// the rename would (ERROR_WRITE_FAULT); 0 disarms.
+void FailChangeEnd(int n);
 
 // Test hook: the n-th mutation from now (1 = the next) fails as a full disk would
 // (ERROR_DISK_FULL), leaving memory and file unchanged; 0 disarms.

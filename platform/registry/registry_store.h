@@ -1,7 +1,7 @@
-// Inside of the registry service: the mounted document, its handles and the
-// durable write of every change. The Reg* functions check their arguments and
-// then call these, which take the process-wide lock themselves. Paths are
-// already split into key names.
+// Inside of the registry service: the calls on the mounted document. The Reg*
+// functions check their arguments and then call these, which take the
+// process-wide lock themselves and store every change (store_writes.cpp).
+// Paths are already split into key names.
 #pragma once
 
 #include <string>

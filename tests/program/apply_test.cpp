@@ -118,6 +118,7 @@ struct FailureCase {
   bool labelStored;
   bool targetStored;
   bool invalidFields;
+  bool saveFails = false;  // both writes succeed, the change's one save fails
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -141,9 +142,11 @@ TEST_P(ApplyFailureTest, ReportsAndKeepsWhatWasStored) {
     if (c.emptyLabel) SetDlgItemTextW(Dialog(), LabelField(softkey), u"");
     else Type(LabelField(softkey), u"New");
     if (c.failMutation) host::registry::FailMutation(c.failMutation);
+    if (c.saveFails) host::registry::FailChangeEnd(1);
     if (c.readOnly) std::filesystem::permissions(image_ / "registry.reg", std::filesystem::perms::owner_read);
     Click(ApplyButton(softkey));
     host::registry::FailMutation(0);
+    host::registry::FailChangeEnd(0);
     std::filesystem::permissions(image_ / "registry.reg", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   });
   Run();
@@ -162,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          FailureCase{"EmptyTarget", false, true, 0, false, false, false, true},
                                          FailureCase{"LabelWriteFails", false, false, 1, false, false, true, false},
                                          FailureCase{"TargetWriteFails", false, false, 2, false, true, false, false},
-                                         FailureCase{"BothFail", false, false, 0, true, false, false, false}),
+                                         FailureCase{"BothFail", false, false, 0, true, false, false, false},
+                                         FailureCase{"SaveFails", false, false, 0, false, false, false, false, true}),
                        ::testing::Values(112, 113)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)); });
 

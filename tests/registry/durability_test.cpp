@@ -118,6 +118,26 @@ TEST_F(DurabilityTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"new")), ERROR_SUCCESS);
 }
 
+// The new file takes the old one's mode (and its owner, where this process may
+// give it): a registry kept private stays private after a change.
+TEST_F(DurabilityTest, AChangeKeepsTheFilesModeAndOwner) {
+  for (mode_t mode : {0600, 0640, 0604, 0664}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(file_.c_str(), mode), 0);
+    const bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(chown(file_.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(host::ToUtf16(std::to_string(mode)))),
+              ERROR_SUCCESS);
+    struct stat st = {};
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 8765u);
+    }
+  }
+}
+
 // A value set to the type and bytes it holds already is stored: the file is
 // not rewritten, but the call fails as any write would, and a file that no
 // longer holds the value is written again.

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "registry_fixture.h"
 
 namespace regtest {
@@ -120,22 +123,92 @@ TEST_F(FilesBesideTest, ARegistryFileThatIsNotARegularFileIsRefusedAtOnce) {
   EXPECT_TRUE(std::filesystem::is_fifo(file_));
 }
 
-TEST_F(FilesBesideTest, StaleTemporaryFilesAreRemovedAtMount) {
+// Only names of the exact form a write makes ("registry.reg.tmp-" and twelve
+// lower-case letters or digits) are a write's leftovers; a user's file that
+// merely starts the same way is not. A read neither removes nor creates
+// anything; the clean-up runs under the exclusive lock, at a mount that finds
+// the lock file or else at the first change.
+TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByAReadAlone) {
   const std::filesystem::path target = outside_ / "keep";
   { std::ofstream(target, std::ios::binary) << kOutside; }
-  for (const char* name : {"registry.reg.tmp-4242", "registry.reg.tmp-k3j2h1g0f9e8"}) {
-    std::ofstream(dir_ / name, std::ios::binary) << "half a registry";
-  }
-  std::filesystem::create_symlink(target, dir_ / "registry.reg.tmp-link");
-  std::filesystem::create_directory(dir_ / "registry.reg.tmp-folder");
-  std::ofstream(dir_ / "registry.reg.tmp", std::ios::binary) << "not one of ours";
+  const std::vector<std::string> kept = {
+      "outside/",
+      "registry.reg.tmp",
+      "registry.reg.tmp-4242",
+      "registry.reg.tmp-K3J2H1G0F9E8",
+      "registry.reg.tmp-k3j2h1g0f9e8x",
+      "registry.reg.tmp-k3j2h1g0f9e_",
+      "registry.reg.tmp-notes.txt",
+      "registry.reg.tmp-yyyyyyyyyyyy-link",
+      "registry.reg.tmp-zzzzzzzzzzzz/",
+  };
+  auto plant = [&] {
+    for (const std::string& name : kept) {
+      if (name == "outside/") continue;
+      if (name.back() == '/') {
+        std::filesystem::create_directory(dir_ / name.substr(0, name.size() - 1));
+      } else if (name.find("-link") != std::string::npos) {
+        std::filesystem::create_symlink(target, dir_ / name.substr(0, name.size() - 5));
+      } else {
+        std::ofstream(dir_ / name, std::ios::binary) << "a user's notes";
+      }
+    }
+    std::ofstream(dir_ / "registry.reg.tmp-k3j2h1g0f9e8", std::ios::binary) << "half a registry";
+  };
+  auto left = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (entry.is_symlink()) name += "-link";
+      else if (entry.is_directory()) name += "/";
+      if (name != "registry.reg" && name != "registry.reg.lock") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> all = kept;
+  all.push_back("registry.reg.tmp-k3j2h1g0f9e8");
+  std::sort(all.begin(), all.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+
+  // No lock file yet: a mount and its reads leave the folder exactly as it was.
+  plant();
   Remount();
-  std::vector<std::string> left = StrayFiles();
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"outside", "registry.reg.tmp", "registry.reg.tmp-folder",
-                                            "registry.reg.tmp-link"}));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"old"));
+  EXPECT_EQ(left(), all);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "registry.reg.lock"));
+  // The first change takes the lock and cleans up.
+  ASSERT_EQ(SetLabel(u"new"), ERROR_SUCCESS);
+  EXPECT_EQ(left(), expected);
+
+  // With the lock file there, the mount cleans up.
+  std::ofstream(dir_ / "registry.reg.tmp-k3j2h1g0f9e8", std::ios::binary) << "half a registry";
+  Remount();
+  EXPECT_EQ(left(), expected);
   EXPECT_EQ(ReadFile(target), kOutside);
-  EXPECT_EQ(ReadRaw(), original_);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"new"));
+}
+
+// The lock file is written in place (its generation): with a second name it
+// could be the start of any file, so a change refuses it rather than write.
+TEST_F(FilesBesideTest, ALockFileWithASecondNameIsRefusedAndNotWritten) {
+  ASSERT_EQ(SetLabel(u"first"), ERROR_SUCCESS);
+  const std::filesystem::path lock = dir_ / "registry.reg.lock";
+  const std::filesystem::path victim = outside_ / "victim";
+  { std::ofstream(victim, std::ios::binary) << kOutside; }
+  std::filesystem::remove(lock);
+  std::filesystem::create_hard_link(victim, lock);
+  const std::string before = ReadRaw();
+  EXPECT_EQ(SetLabel(u"second"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadFile(victim), kOutside);
+  EXPECT_EQ(ReadRaw(), before);
+  // Reads go on: they never write the lock file.
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"first"));
+  // Its one link again: changes go on.
+  std::filesystem::remove(victim);
+  EXPECT_EQ(SetLabel(u"third"), ERROR_SUCCESS);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"third"));
 }
 
 }  // namespace

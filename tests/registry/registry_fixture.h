@@ -60,8 +60,9 @@ struct Stored {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quendar-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // In TMPDIR when set, so that the tests can run on another file system.
+    std::string pattern = (std::filesystem::temp_directory_path() / "quendar-registry-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     file_ = dir_ / "registry.reg";
   }

@@ -1,0 +1,282 @@
+#include "registry/store_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace host::registry {
+
+LONG ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_WRITE_FAULT;
+  }
+}
+
+FileSizeSignalHeld::FileSizeSignalHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+FileSizeSignalHeld::~FileSizeSignalHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGXFSZ);
+  struct timespec now = {0, 0};
+  if (!sigismember(&old_, SIGXFSZ)) {
+    while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+namespace {
+
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87u;
+constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Fu;
+
+uint64_t Rotate(uint64_t v, int bits) { return v << bits | v >> (64 - bits); }
+
+uint64_t Word(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+}  // namespace
+
+// Four lanes of multiply and rotate over 32-byte blocks, mixed at the end:
+// several gigabytes a second, so that checking a file costs less than reading it.
+void ContentHash::Block(const unsigned char* block) {
+  for (int i = 0; i < 4; ++i) lanes_[i] = Rotate(lanes_[i] + Word(block + 8 * i) * kPrime2, 31) * kPrime1;
+}
+
+void ContentHash::Add(const char* data, size_t size) {
+  auto p = reinterpret_cast<const unsigned char*>(data);
+  total_ += size;
+  if (pendingSize_ > 0) {
+    size_t take = std::min(size, sizeof pending_ - pendingSize_);
+    std::memcpy(pending_ + pendingSize_, p, take);
+    pendingSize_ += take;
+    p += take;
+    size -= take;
+    if (pendingSize_ < sizeof pending_) return;
+    Block(pending_);
+    pendingSize_ = 0;
+  }
+  for (; size >= sizeof pending_; p += sizeof pending_, size -= sizeof pending_) Block(p);
+  std::memcpy(pending_, p, size);
+  pendingSize_ = size;
+}
+
+uint64_t ContentHash::Value() const {
+  uint64_t h = total_ * kPrime1;
+  for (uint64_t lane : lanes_) h = Rotate(h ^ lane, 27) * kPrime1 + kPrime2;
+  for (size_t i = 0; i < pendingSize_; ++i) h = Rotate(h ^ (pending_[i] * kPrime2), 11) * kPrime1;
+  h ^= h >> 33;
+  h *= kPrime2;
+  h ^= h >> 29;
+  return h;
+}
+
+uint64_t HashOf(const char* data, size_t size) {
+  ContentHash hash;
+  hash.Add(data, size);
+  return hash.Value();
+}
+
+ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes, struct stat& st,
+                     int& errorNumber) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    errorNumber = errno;
+    return errno == ENOENT ? ReadFailure::Missing : ReadFailure::Io;
+  }
+  ReadFailure failure = ReadFailure::None;
+  if (fstat(fd, &st) != 0) {
+    errorNumber = errno;
+    failure = ReadFailure::Io;
+  } else if (!S_ISREG(st.st_mode)) {
+    failure = ReadFailure::NotRegular;
+  } else if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    failure = ReadFailure::TooLarge;
+  }
+  if (failure != ReadFailure::None) {
+    close(fd);
+    return failure;
+  }
+  bytes = std::make_shared<SourceBytes>(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < bytes->size()) {
+    ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      errorNumber = n < 0 ? errno : EIO;
+      close(fd);
+      return ReadFailure::Io;
+    }
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return ReadFailure::None;
+}
+
+namespace {
+
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr size_t kRandomChars = 12;
+
+bool IsRandomChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// A name nobody can have planted a link under in advance.
+std::filesystem::path TemporaryName(const std::filesystem::path& file) {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kRandomChars];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // Without the kernel's source the name is still unique enough; the
+    // exclusive create is what keeps it safe.
+    uint64_t seed = static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(time(nullptr)) ^
+                    reinterpret_cast<uintptr_t>(&file);
+    for (unsigned char& r : random) r = static_cast<unsigned char>((seed = seed * 6364136223846793005u + 1) >> 56);
+  }
+  std::string name = kTemporaryMark;
+  for (unsigned char r : random) name += kAlphabet[r % 36];
+  std::filesystem::path temp = file;
+  temp += name;
+  return temp;
+}
+
+// Hands the serialized bytes straight to a file, hashing them on the way;
+// `error` is the errno of a failed write.
+struct FileSink final : SerializeSink {
+  FileSink(int fd, bool hashing) : fd(fd), hashing(hashing) {}
+  bool Write(const char* data, size_t size) override {
+    if (hashing) hash.Add(data, size);
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = write(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : ENOSPC;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  int fd;
+  bool hashing;
+  int error = 0;
+  ContentHash hash;
+};
+
+LONG Fail(Temporary& temp, int error) {
+  DiscardTemporary(temp);
+  return ErrorFromErrno(error);
+}
+
+}  // namespace
+
+bool IsTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate) {
+  const std::string prefix = file.filename().string() + kTemporaryMark;
+  const std::string name = candidate.filename().string();
+  if (name.size() != prefix.size() + kRandomChars || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (!IsRandomChar(name[i])) return false;
+  }
+  return true;
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path folder = file.parent_path();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsTemporaryOf(file, it->path())) continue;
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(it->path().c_str());
+  }
+}
+
+// The file's mode and owner stay: the temporary file takes them before a byte
+// is written, and a mode that cannot be given is a failed write, since a file
+// left readable by everyone would be worse than no change.
+LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, bool hash,
+                    Temporary& out) {
+  out = Temporary();
+  out.owner = getpid();
+  for (int attempt = 0; out.fd < 0 && attempt < 8; ++attempt) {
+    out.path = TemporaryName(file);
+    out.fd = open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out.fd < 0 && errno != EEXIST) return ErrorFromErrno(errno);
+  }
+  if (out.fd < 0) return ERROR_WRITE_FAULT;
+  if (like != nullptr) {
+    // Another owner is kept when this process may give it (root); otherwise
+    // the file becomes this user's, as any editor's save would make it.
+    if (fchown(out.fd, like->st_uid, like->st_gid) != 0 && errno != EPERM) return Fail(out, errno);
+    if (fchmod(out.fd, like->st_mode & 07777) != 0) return Fail(out, errno);
+  }
+  // Written as it is made: a file of many megabytes is never held whole.
+  FileSizeSignalHeld held;
+  FileSink sink(out.fd, hash);
+  bool exact = true;
+  if (!Serialize(doc, sink, &exact)) return Fail(out, sink.error);
+  if (!exact) {
+    DiscardTemporary(out);
+    return ERROR_NO_UNICODE_TRANSLATION;
+  }
+  if (fstat(out.fd, &out.written) != 0) return Fail(out, errno);
+  out.hashed = hash;
+  if (hash) out.hash = sink.hash.Value();
+  return ERROR_SUCCESS;
+}
+
+LONG FlushTemporary(Temporary& temp) {
+  if (fsync(temp.fd) != 0) return Fail(temp, errno);
+  // The time a flush may set on some file systems belongs to the identity.
+  if (fstat(temp.fd, &temp.written) != 0) return Fail(temp, errno);
+  return ERROR_SUCCESS;
+}
+
+LONG InstallTemporary(Temporary& temp, const std::filesystem::path& file) {
+  int closed = close(temp.fd);
+  temp.fd = -1;
+  if (closed != 0) return Fail(temp, errno);
+  if (rename(temp.path.c_str(), file.c_str()) != 0) return Fail(temp, errno);
+  temp.path.clear();
+  FlushFolder(file);
+  return ERROR_SUCCESS;
+}
+
+void DiscardTemporary(Temporary& temp) {
+  if (temp.fd >= 0) close(temp.fd);
+  temp.fd = -1;
+  if (!temp.path.empty() && temp.owner == getpid()) unlink(temp.path.c_str());
+  temp.path.clear();
+}
+
+void FlushFolder(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+}  // namespace host::registry

@@ -1,0 +1,93 @@
+// The registry file on disk: read whole, written whole to a temporary file
+// beside it and renamed into place, the folder flushed; the errors the device
+// reports for each failure; the temporary files an interrupted write leaves.
+#pragma once
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "registry/reg_document.h"
+#include "wintypes.h"
+
+namespace host::registry {
+
+LONG ErrorFromErrno(int error);
+
+// Writing past a file-size limit raises SIGXFSZ, whose default ends the
+// process. It is blocked in this thread while an object lives, so the write
+// fails with EFBIG instead, and a signal left pending by it is taken before
+// unblocking.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld();
+  ~FileSizeSignalHeld();
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// A fast 64-bit hash of a file's bytes, to tell two versions apart that the
+// file system shows with the same size and time. Not for anything an attacker
+// chooses: it only decides whether to read the file again.
+class ContentHash {
+ public:
+  void Add(const char* data, size_t size);
+  uint64_t Value() const;
+
+ private:
+  void Block(const unsigned char* block);
+  uint64_t lanes_[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x27D4EB2F165667C5u};
+  unsigned char pending_[32] = {};
+  size_t pendingSize_ = 0;
+  uint64_t total_ = 0;
+};
+uint64_t HashOf(const char* data, size_t size);
+
+enum class ReadFailure { None, Missing, NotRegular, TooLarge, Io };
+
+// Reads the whole file and what fstat says of it. Anything but a regular file
+// is refused without waiting on it (a FIFO would block a plain open until a
+// writer came).
+ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes, struct stat& st,
+                     int& errorNumber);
+
+// A document written to a new file beside the registry file, not yet in place.
+struct Temporary {
+  std::filesystem::path path;
+  int fd = -1;
+  struct stat written = {};
+  bool hashed = false;
+  uint64_t hash = 0;  // of the bytes written, when hashed
+  pid_t owner = 0;    // a forked child that drops it leaves its parent's file alone
+};
+
+// Writes `doc` to a temporary file created new and exclusively under a random
+// name, with the mode and owner of `like` when given, hashing its bytes when
+// `hash`. Not flushed. On failure nothing is left behind.
+LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, bool hash,
+                    Temporary& out);
+// Flushes the temporary file's bytes to disk; on failure it is removed.
+LONG FlushTemporary(Temporary& temp);
+// Renames it over `file` and flushes the folder; on failure it is removed.
+LONG InstallTemporary(Temporary& temp, const std::filesystem::path& file);
+void DiscardTemporary(Temporary& temp);
+
+// Flushes the folder's entries (after a rename). A failure here only weakens
+// durability, and the rename cannot be taken back, so it is not reported.
+void FlushFolder(const std::filesystem::path& file);
+
+// "<file>.tmp-" and twelve random lower-case letters or digits: the only names
+// WriteTemporary makes, so the only ones a clean-up may remove.
+bool IsTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate);
+// Removes regular files of that form; only under the exclusive lock, since
+// every write holds it, one found then is left by a write that never finished.
+void RemoveStaleTemporaries(const std::filesystem::path& file);
+
+}  // namespace host::registry

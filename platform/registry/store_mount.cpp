@@ -1,0 +1,123 @@
+// Mounting the registry file, unmounting it, and the store's test hooks.
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "registry/host_registry.h"
+#include "registry/store_state.h"
+
+namespace host::registry {
+
+bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error) {
+  Unmount();
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  std::filesystem::path path = std::filesystem::absolute(file);
+  // Read under the lock, so that the generation belongs to what was read. A
+  // mount creates nothing beside a file that is there: without a lock file the
+  // first change makes one. A folder where no lock can be taken
+  // (read-only media) still mounts.
+  auto lock = std::make_unique<FileLock>(path, FileLock::kExclusiveIfThere);
+  bool locked = lock->error() == ERROR_SUCCESS;
+  const struct timespec seenAt = Now();
+  std::shared_ptr<SourceBytes> bytes;
+  struct stat st;
+  int errorNumber = 0;
+  switch (ReadFile(path, bytes, st, errorNumber)) {
+    case ReadFailure::None:
+      break;
+    case ReadFailure::NotRegular:
+      error = path.string() + ":0: expected a regular file (this is a FIFO, a device or a folder)";
+      return false;
+    case ReadFailure::TooLarge:
+      error = path.string() + ":0: expected a registry file of at most 512 MiB";
+      return false;
+    case ReadFailure::Io:
+      error = path.string() + ":0: expected a readable registry file (" + std::strerror(errorNumber) + ")";
+      return false;
+    case ReadFailure::Missing: {
+      if (!createIfMissing) {
+        error = path.string() + ":0: expected an existing registry file (there is none)";
+        return false;
+      }
+      s.file = path;
+      s.doc = Document::Empty();
+      lock = std::make_unique<FileLock>(path);
+      locked = lock->error() == ERROR_SUCCESS;
+      s.generation = locked ? lock->Generation() : kUnknownGeneration;
+      LONG result = locked ? WriteThrough(s, *lock) : lock->error();
+      if (result != ERROR_SUCCESS) {
+        error = path.string() + ":0: expected a writable folder for a new registry file (error " +
+                std::to_string(result) + ")";
+        s.doc = Document();
+        s.file.clear();
+        return false;
+      }
+      s.cleaned = true;
+      s.mounted = true;
+      return true;
+    }
+  }
+  Document doc;
+  std::shared_ptr<const SourceBytes> kept = bytes;
+  if (!Parse(std::move(bytes), path.string(), doc, error)) return false;
+  // A lock file made after this read holds generation 0 until a change raises
+  // it, so with none there yet the first change need not reload a file whose
+  // identity and bytes are still those read here.
+  s.generation = locked                                       ? lock->Generation()
+                 : lock->error() == ERROR_FILE_NOT_FOUND ? 0
+                                                             : kUnknownGeneration;
+  // Without a lock file there is nobody's write to clean up after: every
+  // write makes one first.
+  if (locked) RemoveStaleTemporaries(path);
+  s.cleaned = locked;
+  s.file = path;
+  s.doc = std::move(doc);
+  Remember(s, st, seenAt, *kept);
+  s.mounted = true;
+  return true;
+}
+
+void Unmount() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  AbandonChange(s);
+  s.handles.clear();
+  s.doc = Document();
+  s.identity = Identity();
+  s.generation = kUnknownGeneration;
+  s.hash = 0;
+  s.hashed = false;
+  s.settled = false;
+  s.cleaned = false;
+  s.file.clear();
+  s.mounted = false;
+}
+
+bool IsMounted() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.mounted;
+}
+
+void FailMutation(int n) {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.failMutation = n;
+}
+
+void FailBeforeRename(int n) {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.failBeforeRename = n;
+}
+
+void IdentityBySizeOnly(bool on) {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.identityBySizeOnly = on;
+  s.identity = Identity();  // seen afresh under the new rule at the next look
+}
+
+}  // namespace host::registry

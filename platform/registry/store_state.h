@@ -1,0 +1,111 @@
+// The mounted registry inside the store: the document, what was last seen of
+// its file, the open handles and the change in progress. Shared by the store's
+// files; everything here is used under State::mutex.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "registry/file_lock.h"
+#include "registry/reg_document.h"
+#include "registry/store_files.h"
+
+namespace host::registry {
+
+// What tells one version of the file from another besides the generation: an
+// editor outside may change the file without raising it.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+
+  bool operator==(const Identity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+struct State {
+  std::mutex mutex;
+  bool mounted = false;
+  std::filesystem::path file;
+  Document doc;
+  Identity identity;
+  uint64_t generation = kUnknownGeneration;  // of the lock file, when the file was read under it
+  // An edit made within the grain of the file's time keeps size and time: until
+  // the time is known to be past its grain (settled), a change compares the
+  // file's bytes with this hash of what was last read or written.
+  uint64_t hash = 0;
+  bool hashed = false;  // false: no hash to compare with, so an unsettled file is read again
+  bool settled = false;
+  bool cleaned = false;  // stale temporary files looked for under the lock since the mount
+  // Open handles; a null key is a handle into a key deleted since.
+  std::unordered_map<uintptr_t, Key*> handles;
+  uintptr_t nextHandle = 0x1000;
+
+  // The change in progress between BeginChange and EndChange: the lock held
+  // from its first call to its end, the file holding all of it so far, and how
+  // to take each call back out of memory should the whole not be stored.
+  int changeDepth = 0;
+  std::unique_ptr<FileLock> changeLock;
+  Temporary pending;
+  std::vector<std::function<void()>> undo;
+
+  int failMutation = 0;
+  int failBeforeRename = 0;
+  int failChangeEnd = 0;
+  bool identityBySizeOnly = false;
+};
+
+State& S();
+
+Identity IdentityOf(const State& s, const struct stat& st);
+struct timespec Now();
+// Whether a file whose time is `modified`, seen at `seenAt`, would show any
+// later change in its time.
+bool Settled(const struct timespec& modified, const struct timespec& seenAt);
+void Remember(State& s, const struct stat& st, const struct timespec& seenAt, const SourceBytes& bytes);
+
+// Loads the file again when another process changed it. `lock` is held by
+// the caller; without one (no lock file yet) only the file tells. With
+// `strict` (before a change), a file that cannot be loaded fails the call, and
+// a file that looks unchanged but is not settled is compared by its bytes;
+// otherwise the last good contents stay.
+LONG Refresh(State& s, bool strict, const FileLock* lock);
+// Before a read: the shared lock, when there is a lock file to take it on;
+// nothing inside a change, whose lock this process holds already.
+void RefreshForRead(State& s);
+
+// Takes the process lock and then the file lock (or the lock of the change in
+// progress), reloading first if another process changed the file; Resolve the
+// handle only after this.
+struct Mutation {
+  explicit Mutation(State& s);
+  std::lock_guard<std::mutex> guard;
+  std::unique_ptr<FileLock> own;
+  FileLock* lock = nullptr;
+  LONG error = ERROR_SUCCESS;
+};
+
+// Stores the change just made to the document: durable when the call returns,
+// or, inside a change of several calls, written beside the file and put in
+// place when the change ends. On failure `undo` takes it back out of memory
+// at once; inside a change it is kept to take it back should the end fail.
+LONG Store(State& s, FileLock& lock, std::function<void()> undo);
+// A change that leaves the document as it is (a value set to what it holds).
+LONG StoreUnchanged(State& s, FileLock& lock);
+// Writes the document durably; for a new file at mount.
+LONG WriteThrough(State& s, FileLock& lock);
+
+// Drops the change in progress without storing it (at unmount).
+void AbandonChange(State& s);
+
+}  // namespace host::registry

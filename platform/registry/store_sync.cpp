@@ -1,0 +1,125 @@
+// Keeping the mounted document in step with its file: reloading when another
+// process or an editor outside changed it, and the locks a call takes for it.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+
+#include "registry/host_registry.h"
+#include "registry/store_state.h"
+
+namespace host::registry {
+
+State& S() {
+  static State state;
+  return state;
+}
+
+Identity IdentityOf(const State& s, const struct stat& st) {
+  if (s.identityBySizeOnly) return Identity{st.st_dev, 0, st.st_size, {}};
+  return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+struct timespec Now() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// A time without a fraction of a second comes from a file system that keeps
+// whole seconds (two on FAT); finer ones still step only with the kernel's
+// clock tick, a few milliseconds. A tenth of a second covers that.
+bool Settled(const struct timespec& modified, const struct timespec& seenAt) {
+  const int64_t grain = modified.tv_nsec == 0 ? 2'000'000'000 : 100'000'000;
+  const int64_t since = (static_cast<int64_t>(seenAt.tv_sec) - modified.tv_sec) * 1'000'000'000 +
+                        (static_cast<int64_t>(seenAt.tv_nsec) - modified.tv_nsec);
+  return since >= grain;
+}
+
+void Remember(State& s, const struct stat& st, const struct timespec& seenAt, const SourceBytes& bytes) {
+  s.identity = IdentityOf(s, st);
+  s.settled = Settled(st.st_mtim, seenAt);
+  s.hashed = !s.settled;
+  s.hash = s.hashed ? HashOf(bytes.data(), bytes.size()) : 0;
+}
+
+namespace {
+
+Root RootOf(const Document& doc, const Key* key) {
+  while (key->parent != nullptr) key = key->parent;
+  for (size_t r = 0; r < kRootCount; ++r) {
+    if (doc.roots[r].get() == key) return static_cast<Root>(r);
+  }
+  return kRootCount;
+}
+
+// Points every open handle at the same key in `next`, or marks it deleted.
+void RemapHandles(State& s, Document& next) {
+  for (auto& [id, key] : s.handles) {
+    if (key == nullptr) continue;
+    std::vector<std::u16string> names;
+    for (const Key* k = key; k->parent != nullptr; k = k->parent) names.push_back(k->name);
+    Root root = RootOf(s.doc, key);
+    Key* found = root == kRootCount ? nullptr : next.roots[root].get();
+    for (auto it = names.rbegin(); it != names.rend() && found != nullptr; ++it) found = found->FindChild(*it);
+    key = found;
+  }
+}
+
+}  // namespace
+
+LONG Refresh(State& s, bool strict, const FileLock* lock) {
+  uint64_t generation = lock != nullptr ? lock->Generation() : kUnknownGeneration;
+  struct stat st;
+  if (stat(s.file.c_str(), &st) != 0) return ERROR_SUCCESS;  // gone: the next write makes it again
+  bool sameGeneration = lock != nullptr && generation == s.generation;
+  bool looksSame = IdentityOf(s, st) == s.identity && (lock == nullptr || sameGeneration);
+  if (looksSame && (s.settled || !strict)) return ERROR_SUCCESS;
+  const struct timespec seenAt = Now();
+  std::shared_ptr<SourceBytes> bytes;
+  int errorNumber = 0;
+  if (ReadFile(s.file, bytes, st, errorNumber) != ReadFailure::None) {
+    return strict ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+  }
+  if (looksSame && s.hashed && IdentityOf(s, st) == s.identity && HashOf(bytes->data(), bytes->size()) == s.hash) {
+    s.settled = Settled(st.st_mtim, seenAt);
+    return ERROR_SUCCESS;
+  }
+  Document next;
+  std::string error;
+  auto kept = bytes;
+  if (!Parse(std::move(bytes), s.file.string(), next, error)) return strict ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+  RemapHandles(s, next);
+  s.doc = std::move(next);
+  Remember(s, st, seenAt, *kept);
+  s.generation = generation;
+  return ERROR_SUCCESS;
+}
+
+void RefreshForRead(State& s) {
+  if (!s.mounted || s.changeLock != nullptr) return;
+  FileLock lock(s.file, FileLock::kShared);
+  Refresh(s, false, lock.error() == ERROR_SUCCESS ? &lock : nullptr);
+}
+
+Mutation::Mutation(State& s) : guard(s.mutex) {
+  if (!s.mounted) return;  // Resolve reports it
+  if (s.changeLock != nullptr) {
+    lock = s.changeLock.get();
+    return;
+  }
+  own = std::make_unique<FileLock>(s.file);
+  error = own->error();
+  if (error == ERROR_SUCCESS) error = Refresh(s, true, own.get());
+  if (error != ERROR_SUCCESS) return;
+  if (!s.cleaned) {
+    RemoveStaleTemporaries(s.file);
+    s.cleaned = true;
+  }
+  if (s.changeDepth > 0) s.changeLock = std::move(own);
+  lock = s.changeLock != nullptr ? s.changeLock.get() : own.get();
+}
+
+}  // namespace host::registry

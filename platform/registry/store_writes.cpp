@@ -1,0 +1,163 @@
+// Storing changes: each call durable by itself, or several calls as one
+// change of the file, saved once when the change ends.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "registry/host_registry.h"
+#include "registry/store_state.h"
+
+namespace host::registry {
+
+namespace {
+
+// The test hooks, and a file without write bits: checked by mode rather than
+// by access(), since root may write anything, but a file without write bits is
+// read-only as the device's user sees it.
+LONG Prepare(State& s, bool& failBeforeRename, struct stat& st, bool& exists) {
+  failBeforeRename = false;
+  if (s.failMutation > 0 && --s.failMutation == 0) return ERROR_DISK_FULL;
+  failBeforeRename = s.failBeforeRename > 0 && --s.failBeforeRename == 0;
+  exists = stat(s.file.c_str(), &st) == 0;
+  if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+// The generation is raised just before the rename, under the lock the caller
+// holds, and stays raised even if the rename then fails: another process only
+// reloads. A reader sees the old file or the new one, never a mix.
+LONG Install(State& s, FileLock& lock, Temporary& temp) {
+  uint64_t generation = lock.Generation() + 1;
+  if (LONG error = lock.SetGeneration(generation)) {
+    DiscardTemporary(temp);
+    return error;
+  }
+  const struct timespec seenAt = Now();
+  const struct stat written = temp.written;
+  const bool hashed = temp.hashed;
+  const uint64_t hash = temp.hash;
+  if (LONG error = InstallTemporary(temp, s.file)) return error;
+  s.identity = IdentityOf(s, written);
+  s.settled = Settled(written.st_mtim, seenAt);
+  s.hashed = hashed;
+  s.hash = hash;
+  s.generation = generation;
+  return ERROR_SUCCESS;
+}
+
+// Inside a change: the whole document written beside the file, so that a full
+// disk or a size limit fails the call that met it, and flushed only at the end.
+LONG WritePending(State& s) {
+  bool failBeforeRename = false, exists = false;
+  struct stat st;
+  if (LONG error = Prepare(s, failBeforeRename, st, exists)) return error;
+  Temporary temp;
+  // Only the last of a change's files is kept, and which is last is known only
+  // at the end: none is hashed, so a change right after reads the file again.
+  if (LONG error = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, false, temp)) return error;
+  if (failBeforeRename) {
+    DiscardTemporary(temp);
+    return ERROR_WRITE_FAULT;
+  }
+  DiscardTemporary(s.pending);
+  s.pending = temp;
+  return ERROR_SUCCESS;
+}
+
+LONG Write(State& s, FileLock& lock) { return s.changeDepth > 0 ? WritePending(s) : WriteThrough(s, lock); }
+
+}  // namespace
+
+LONG WriteThrough(State& s, FileLock& lock) {
+  bool failBeforeRename = false, exists = false;
+  struct stat st;
+  if (LONG error = Prepare(s, failBeforeRename, st, exists)) return error;
+  Temporary temp;
+  if (LONG error = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, true, temp)) return error;
+  if (LONG error = FlushTemporary(temp)) return error;
+  if (failBeforeRename) {
+    DiscardTemporary(temp);
+    return ERROR_WRITE_FAULT;
+  }
+  return Install(s, lock, temp);
+}
+
+LONG Store(State& s, FileLock& lock, std::function<void()> undo) {
+  if (LONG error = Write(s, lock)) {
+    undo();
+    return error;
+  }
+  if (s.changeDepth > 0) s.undo.push_back(std::move(undo));
+  return ERROR_SUCCESS;
+}
+
+// When the file on disk is the one the document was read from or last written
+// as (under the lock the caller holds), the value is stored already and
+// rewriting the file would change nothing; inside a change whose file is
+// written already, that file holds it. The file and its folder are still
+// flushed, in case whoever wrote them last did not, and the call fails as a
+// write would on a read-only file and under the test hooks. Otherwise the file
+// is written as for any change.
+LONG StoreUnchanged(State& s, FileLock& lock) {
+  if (s.failMutation > 0 || s.failBeforeRename > 0) return Write(s, lock);
+  if (s.pending.fd >= 0) return ERROR_SUCCESS;
+  int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Write(s, lock);
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(s, st) == s.identity &&
+              lock.Generation() == s.generation;
+  if (!same || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    close(fd);
+    return Write(s, lock);
+  }
+  int flushed = fsync(fd);
+  close(fd);
+  if (flushed != 0) return Write(s, lock);
+  FlushFolder(s.file);
+  return ERROR_SUCCESS;
+}
+
+void AbandonChange(State& s) {
+  DiscardTemporary(s.pending);
+  s.undo.clear();
+  s.changeLock.reset();
+  s.changeDepth = 0;
+}
+
+void BeginChange() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  ++s.changeDepth;
+}
+
+// The one durable save of the change: its file flushed, the generation raised,
+// the file renamed into place. Should that fail, every call of the change is
+// taken back out of memory, newest first, so memory and file agree again.
+LONG EndChange() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (s.changeDepth == 0 || --s.changeDepth > 0) return ERROR_SUCCESS;
+  if (s.changeLock == nullptr) return ERROR_SUCCESS;  // nothing was changed
+  LONG result = ERROR_SUCCESS;
+  if (s.failChangeEnd > 0 && --s.failChangeEnd == 0) {
+    result = ERROR_WRITE_FAULT;
+  } else if (s.pending.fd >= 0) {
+    result = FlushTemporary(s.pending);
+    if (result == ERROR_SUCCESS) result = Install(s, *s.changeLock, s.pending);
+  }
+  DiscardTemporary(s.pending);
+  if (result != ERROR_SUCCESS) {
+    for (auto it = s.undo.rbegin(); it != s.undo.rend(); ++it) (*it)();
+  }
+  s.undo.clear();
+  s.changeLock.reset();
+  return result;
+}
+
+void FailChangeEnd(int n) {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.failChangeEnd = n;
+}
+
+}  // namespace host::registry

@@ -1,0 +1,72 @@
+// Two `softkeys set` commands on one image at the same moment, as two scripts
+// (or a script and the dialog) would run them: each command is one change of
+// the registry, so the softkey ends with one command's label and target, and
+// both commands say they succeeded only because both did.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "run_support.h"
+
+extern char** environ;
+
+namespace cli_test {
+namespace {
+
+pid_t Start(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>("quendar")};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Utf8(const std::u16string& text) { return std::string(text.begin(), text.end()); }  // ASCII only
+
+TEST(ConcurrentSet, TwoCommandsAtOnceEndWithOneCommandsLabelAndTarget) {
+  constexpr int kRounds = 150;
+  for (const char* homeScreen : {"today", "touchflo", "touchflo3d"}) {
+    SCOPED_TRACE(homeScreen);
+    const fs::path image = NewImage(Scratch(homeScreen) / "image", homeScreen);
+    int mixed = 0;
+    for (int n = 0; n < kRounds; ++n) {
+      std::vector<pid_t> runs;
+      for (const char* who : {"A", "B"}) {
+        const std::string name = who + std::to_string(n);
+        runs.push_back(Start({"softkeys", "set", "left", "--label", name, "--target", "\\Windows\\" + name + ".exe",
+                              "--image", image.string()}));
+      }
+      for (pid_t run : runs) ASSERT_EQ(Wait(run), 0) << "round " << n;
+      Result shown = Quendar({"softkeys", "show", "--json", "--image", image.string()});
+      ASSERT_EQ(shown.code, 0) << shown.err;
+      Json json;
+      ASSERT_TRUE(ParseJson(shown.out.substr(0, shown.out.find('\n')), json)) << shown.out;
+      const std::string label = Utf8(json["left"]["label"].text), target = Utf8(json["left"]["target"].text);
+      const bool fromA = label == "A" + std::to_string(n), fromB = label == "B" + std::to_string(n);
+      EXPECT_TRUE(fromA || fromB) << "round " << n << ": label " << label;
+      if (target != "\\Windows\\" + label + ".exe") {
+        ++mixed;
+        ADD_FAILURE() << "round " << n << ": label " << label << ", target " << target;
+      }
+    }
+    EXPECT_EQ(mixed, 0);
+  }
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,72 @@
+// A registry kept mounted (as the dialog keeps it) while an editor outside
+// changes the file in place without the lock: same inode, same size, and on a
+// file system of whole-second times (ext2, FAT) the same time when it edits
+// within the second of the last read or write. The next change must keep the
+// editor's edit rather than write the old contents back over it.
+//
+// Here the file's time is put back to what it was after each edit, which is
+// what such a file system does by itself; run with TMPDIR on a loop-mounted
+// ext2 to see it there unaided.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "registry_fixture.h"
+
+namespace regtest {
+namespace {
+
+std::string Utf16(std::u16string_view text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+class CoarseTimeTest : public RegistryTest {
+ protected:
+  // Replaces `from` by `to` (as long) in the file, in place, and gives the
+  // file back the time it had.
+  void EditInPlace(std::u16string_view from, std::u16string_view to) {
+    std::string bytes = ReadRaw();
+    size_t at = bytes.find(Utf16(from));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(from.size(), to.size());
+    struct stat before = {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    bytes.replace(at, from.size() * 2, Utf16(to));
+    int fd = open(file_.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+    struct stat after = {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+  }
+
+  static std::u16string Number(int n) {
+    std::u16string text = host::ToUtf16(std::to_string(10000 + n));
+    return text.substr(1);
+  }
+};
+
+TEST_F(CoarseTimeTest, AnEditThatKeepsSizeAndTimeIsNotWrittenOver) {
+  MountEditorText("[HKEY_CURRENT_USER\\App]\n\"Outside\"=\"0000\"\n\"Mine\"=\"0000\"\n\n");
+  // After a read alone, then after each of this process's own writes.
+  EditInPlace(u"\"Outside\"=\"0000\"", u"\"Outside\"=\"9999\"");
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::u16string before = round == 1 ? u"9999" : Number(round - 1);
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Mine", REG_SZ, StringBytes(Number(round))), ERROR_SUCCESS);
+    EXPECT_NE(ReadRaw().find(Utf16(u"\"Outside\"=\"" + before + u"\"")), std::string::npos)
+        << "the editor's edit was written over";
+    EditInPlace(u"\"Outside\"=\"" + before + u"\"", u"\"Outside\"=\"" + Number(round) + u"\"");
+  }
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Mine", REG_SZ, StringBytes(u"last")), ERROR_SUCCESS);
+  Remount();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Outside").bytes, StringBytes(Number(20)));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Mine").bytes, StringBytes(u"last"));
+}
+
+}  // namespace
+}  // namespace regtest
