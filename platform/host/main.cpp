@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,12 @@ int main(int argc, char** argv) {
     std::string error;
     launcher::ProgramModule program;
     if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
-    return launcher::RunCommandLine(exe, args);
+    const int code = launcher::RunCommandLine(exe, args);
+    // The command has stored and said everything; what the process holds
+    // goes with it at once instead of being freed and unloaded piece by piece.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
   }
   launcher::Options options;
   std::string error;
