@@ -328,8 +328,16 @@ TEST(Softkeys, ProgressLineOnlyOnATerminal) {
   const std::vector<std::string> args = {"softkeys", "show", "--registry", a.string(), "--registry", b.string()};
   Result onTerminal = Quendar(args, {}, true);
   EXPECT_EQ(onTerminal.code, 0);
-  EXPECT_NE(onTerminal.err.find("[1/2] " + a.string()), std::string::npos) << onTerminal.err;
-  EXPECT_NE(onTerminal.err.find("[2/2] " + b.string()), std::string::npos) << onTerminal.err;
+  // It counts the files done and names the last one done, whichever ends first.
+  const size_t none = onTerminal.err.find("[0/2]"), one = onTerminal.err.find("[1/2] "),
+               two = onTerminal.err.find("[2/2] ");
+  ASSERT_NE(none, std::string::npos) << onTerminal.err;
+  ASSERT_NE(one, std::string::npos) << onTerminal.err;
+  ASSERT_NE(two, std::string::npos) << onTerminal.err;
+  EXPECT_LT(none, one);
+  EXPECT_LT(one, two);
+  auto names = [&](size_t at, const fs::path& file) { return onTerminal.err.compare(at + 6, file.string().size(), file.string()) == 0; };
+  EXPECT_TRUE((names(one, a) && names(two, b)) || (names(one, b) && names(two, a))) << onTerminal.err;
   // Wiped at the end: the terminal's last line is empty again.
   EXPECT_EQ(onTerminal.err.substr(onTerminal.err.size() - 4), "\r\033[K");
   Result piped = Quendar(args);
@@ -402,6 +410,13 @@ TEST(Softkeys, BadCommandLines) {
       {"softkeys", "show", "--bogus"},
       {"shortcut", "list", "--registry", "x.reg"},
       {"shortcut", "add"},
+      {"softkeys", "show", "--jobs", "0"},
+      {"softkeys", "show", "--jobs", "-1"},
+      {"softkeys", "show", "--jobs", "two"},
+      {"softkeys", "show", "--jobs=4294967296"},
+      {"softkeys", "show", "--jobs", "2", "--jobs", "3"},
+      {"softkeys", "show", "--jobs"},
+      {"shortcut", "list", "--jobs", "2"},
   };
   for (const auto& args : cases) {
     Result r = Quendar(args);
