@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     return Fail(exe, error, launcher::kExitFailed);
 
   const launcher::ScreenRun run{exe, argv[0], &options, module};
-  const int code = launcher::RunOnScreen(launcher::ModuleBesideExecutable(QUENDAR_SCREEN_FILE), run, error);
+  // The screen's module lives where the program's does.
+  const int code = launcher::RunOnScreen(module.parent_path() / QUENDAR_SCREEN_FILE, run, error);
   if (!error.empty()) return Fail(exe, error, code);
   return code;
 }
