@@ -1,8 +1,11 @@
 // Several registry files: each one a run of the program of its own. The
 // program's state starts from its load-time values once per process, so each
-// file gets a child process of this executable; up to --jobs of them run at
-// once, and each one's lines are passed on whole, in the order the files were
-// given, as soon as it and every file before it are done.
+// file gets a child process of this executable. Up to --jobs of them run at
+// once, each started and waited for by a thread of its own (a start holds its
+// thread until the child has replaced itself, so one thread starting them all
+// would cap the batch at its own pace); this thread passes on each file's
+// lines whole, in the order the files were given, as soon as it and every
+// file before it are done.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -12,9 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/utf.h"
@@ -27,18 +34,45 @@ extern char** environ;
 namespace cli {
 namespace {
 
-// One file's run.
+// One file's run, as its thread leaves it.
 struct ChildRun {
-  pid_t pid = -1;
-  int fds[2] = {-1, -1};  // its stdout and stderr, read until their ends
   bool finished = false;
-  int status = -1;  // as waitpid gives it; -1 when it could not start
+  int status = -1;    // as waitpid gives it; -1 when it could not start
   std::string error;  // why it could not start
   std::string out, err;
 };
 
-// Starts `run` on `args`: 0, or the errno that kept it from starting.
-int StartChild(const std::string& program, const std::vector<std::string>& args, ChildRun& run) {
+// Reads both pipes to their ends, whichever the child fills first.
+void Drain(int outFd, int errFd, ChildRun& run) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+}
+
+// Starts the child on `args`: its pid and the read ends of its stdout and
+// stderr, or the errno that kept it from starting. The pipes are made
+// close-on-exec at once, so that a child started meanwhile by another thread
+// holds none of them open.
+int StartChild(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int fds[2]) {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return errno;
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -56,7 +90,7 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   // This very executable, whatever it was started as.
-  const int spawned = posix_spawn(&run.pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -65,54 +99,12 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
     close(errPipe[0]);
     return spawned;
   }
-  run.fds[0] = outPipe[0];
-  run.fds[1] = errPipe[0];
+  fds[0] = outPipe[0];
+  fds[1] = errPipe[0];
   return 0;
 }
 
 bool IsShortOfResources(int error) { return error == EMFILE || error == ENFILE || error == EAGAIN; }
-
-// Reads what is there from every running child, waiting until one of them
-// has something; a child whose pipes have both ended is reaped. Returns the
-// runs that finished.
-std::vector<size_t> Collect(std::vector<ChildRun>& runs, const std::vector<size_t>& running) {
-  std::vector<pollfd> fds;
-  std::vector<std::pair<size_t, int>> owners;  // the run, and which of its pipes
-  for (size_t i : running) {
-    for (int p = 0; p < 2; ++p) {
-      if (runs[i].fds[p] < 0) continue;
-      fds.push_back({runs[i].fds[p], POLLIN, 0});
-      owners.emplace_back(i, p);
-    }
-  }
-  if (poll(fds.data(), fds.size(), -1) < 0) return {};  // interrupted: the caller comes back
-  char buffer[65536];
-  for (size_t k = 0; k < fds.size(); ++k) {
-    if (fds[k].revents == 0) continue;
-    ChildRun& run = runs[owners[k].first];
-    int& fd = run.fds[owners[k].second];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      fd = -1;
-    } else {
-      (owners[k].second == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
-    }
-  }
-  std::vector<size_t> finished;
-  for (size_t i : running) {
-    ChildRun& run = runs[i];
-    if (run.fds[0] >= 0 || run.fds[1] >= 0) continue;
-    int status = 0;
-    while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.status = status;
-    run.finished = true;
-    finished.push_back(i);
-  }
-  return finished;
-}
 
 unsigned CoresToUse() {
   cpu_set_t cpus;
@@ -148,7 +140,7 @@ void Pass(FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-// Every line of one file's run, and whether it was done.
+// Every line of one file's run; true when it was done.
 bool Report(const std::u16string& file, const ChildRun& run) {
   Pass(stdout, run.out);
   Pass(stderr, run.err);
@@ -161,54 +153,104 @@ bool Report(const std::u16string& file, const ChildRun& run) {
   return run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == kExitDone;
 }
 
+// The files' runs, shared by the threads that do them and the one that
+// reports them.
+class Batch {
+ public:
+  Batch(const Command& command, std::string program)
+      : command_(command), program_(std::move(program)), runs_(command.registries.size()) {}
+
+  // Takes the next file not yet taken and runs it, until none is left.
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (next_ < runs_.size()) {
+      const size_t i = next_++;
+      ChildRun run;
+      pid_t pid = -1;
+      int fds[2] = {-1, -1};
+      int why = 0;
+      const std::vector<std::string> args = ArgumentsFor(command_, command_.registries[i]);
+      while (true) {
+        lock.unlock();
+        why = StartChild(program_, args, pid, fds);
+        lock.lock();
+        // Out of descriptors or processes for now: this one starts when
+        // another child has ended.
+        if (why == 0 || !IsShortOfResources(why) || running_ == 0) break;
+        const size_t ended = ended_;
+        changed_.wait(lock, [&] { return ended_ != ended || running_ == 0; });
+      }
+      if (why == 0) {
+        ++running_;
+        lock.unlock();
+        Drain(fds[0], fds[1], run);
+        while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+        }
+        lock.lock();
+        --running_;
+      } else {
+        run.error = std::strerror(why);
+      }
+      run.finished = true;
+      runs_[i] = std::move(run);
+      ++ended_;
+      lastEnded_ = i;
+      changed_.notify_all();
+    }
+  }
+
+  // Passes each file's lines on in the order given, as the runs end.
+  bool ReportInOrder() {
+    const std::vector<std::u16string>& files = command_.registries;
+    Progress progress(files.size());
+    progress.Show(0, {});
+    bool allDone = true;
+    size_t shown = 0;
+    std::unique_lock lock(mutex_);
+    for (size_t reported = 0; reported < files.size();) {
+      changed_.wait(lock, [&] { return runs_[reported].finished || ended_ != shown; });
+      std::vector<ChildRun> ready;
+      while (reported + ready.size() < files.size() && runs_[reported + ready.size()].finished)
+        ready.push_back(std::move(runs_[reported + ready.size()]));
+      const size_t ended = ended_, last = lastEnded_;
+      lock.unlock();
+      if (!ready.empty()) progress.Wipe();
+      for (const ChildRun& run : ready) allDone = Report(files[reported++], run) && allDone;
+      if (ended != shown || !ready.empty()) progress.Show(ended, files[last]);
+      shown = ended;
+      lock.lock();
+    }
+    lock.unlock();
+    progress.Wipe();
+    return allDone;
+  }
+
+ private:
+  const Command& command_;
+  const std::string program_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ChildRun> runs_;
+  size_t next_ = 0;       // the next file to take
+  size_t running_ = 0;    // children running now
+  size_t ended_ = 0;      // runs ended
+  size_t lastEnded_ = 0;  // the file whose run ended last
+};
+
 }  // namespace
 
 int RunEach(const Command& command) {
-  const std::string program = ProgramName();
-  const std::vector<std::u16string>& files = command.registries;
-  const size_t jobs = command.jobs != 0 ? command.jobs : CoresToUse();
-  Progress progress(files.size());
-  std::vector<ChildRun> runs(files.size());
-  std::vector<size_t> running;
-  size_t started = 0, done = 0, reported = 0, lastDone = 0, shownDone = 0;
-  bool allDone = true;
-  progress.Show(0, {});
-  while (reported < files.size()) {
-    while (running.size() < jobs && started < files.size()) {
-      ChildRun& run = runs[started];
-      const int why = StartChild(program, ArgumentsFor(command, files[started]), run);
-      // Out of descriptors or processes for now: the next starts when one ends.
-      if (why != 0 && IsShortOfResources(why) && !running.empty()) break;
-      if (why == 0) {
-        running.push_back(started);
-      } else {
-        run.error = std::strerror(why);
-        run.finished = true;
-        ++done;
-        lastDone = started;
-      }
-      ++started;
-    }
-    if (!running.empty()) {
-      for (size_t i : Collect(runs, running)) {
-        ++done;
-        lastDone = i;
-      }
-      std::erase_if(running, [&](size_t i) { return runs[i].finished; });
-    }
-    const size_t before = reported;
-    while (reported < files.size() && runs[reported].finished) {
-      if (reported == before) progress.Wipe();
-      allDone = Report(files[reported], runs[reported]) && allDone;
-      runs[reported] = ChildRun{};  // its lines are out: the memory goes back
-      ++reported;
-    }
-    if (done != shownDone || reported != before) {
-      progress.Show(done, files[lastDone]);
-      shownDone = done;
-    }
+  Batch batch(command, ProgramName());
+  const size_t jobs = std::min<size_t>(command.jobs != 0 ? command.jobs : CoresToUse(), command.registries.size());
+  std::vector<std::thread> workers;
+  try {
+    while (workers.size() < jobs) workers.emplace_back([&batch] { batch.Work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones there are take every file.
   }
-  progress.Wipe();
+  if (workers.empty()) batch.Work();
+  const bool allDone = batch.ReportInOrder();
+  for (std::thread& worker : workers) worker.join();
   return allDone ? kExitDone : kExitFailed;
 }
 

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,43 @@ void PrintSet(const char* name, double sizeMB, const SetResult& r, double baseRa
   std::printf("   peak %7.1f MB (limit %.1f MB: %s)\n", r.peakMB, limit, r.peakMB <= limit ? "within" : "over");
 }
 
+struct Batch {
+  double one = 0, sequential = 0, parallel = 0;
+};
+
+// `command` (given a run's number) on the first of `files` alone, then on all
+// of them with --jobs at `cores` and with --jobs 1, alternated.
+Batch MeasureBatch(const fs::path& dir, const std::vector<std::string>& files, unsigned cores, int runs,
+                   const std::function<std::vector<std::string>(int)>& command) {
+  std::vector<double> one, parallel, sequential;
+  for (int run = 0; run < std::max(runs, 15); ++run) {
+    std::vector<std::string> args = command(run);
+    args.push_back(files.front());
+    const Process p = Run(args);
+    if (!p.ok) Fail(dir, args[0] + " " + args[1] + " on one device");
+    one.push_back(p.seconds);
+  }
+  for (int run = 0; run < std::min(runs, 3); ++run) {
+    for (const unsigned jobs : {cores, 1u}) {
+      std::vector<std::string> args = command(100 + 2 * run + (jobs == 1));
+      args.insert(args.end(), files.begin(), files.end());
+      args.push_back("--jobs=" + std::to_string(jobs));
+      const Process p = Run(args);
+      if (!p.ok) Fail(dir, args[0] + " " + args[1] + " on the batch with --jobs " + std::to_string(jobs));
+      (jobs == 1 ? sequential : parallel).push_back(p.seconds);
+    }
+  }
+  return {Median(one), Median(sequential), Median(parallel)};
+}
+
+void PrintBatch(const char* what, const Batch& b, unsigned cores, int files, const char* target) {
+  std::printf("  %s: one file (process) %.2f ms\n", what, b.one * 1e3);
+  std::printf("    --jobs 1:   %9.2f ms   %.2fx one file x %d\n", b.sequential * 1e3, b.sequential / (b.one * files),
+              files);
+  std::printf("    --jobs %-3u %9.2f ms   %.2fx one file x %d / %u cores%s\n", cores, b.parallel * 1e3,
+              b.parallel / (b.one * files / cores), files, cores, target);
+}
+
 unsigned Cores() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
@@ -254,35 +292,14 @@ int main(int argc, char** argv) {
     fs::copy_file(image / "registry.reg", f);
     batchFiles.push_back("--registry=" + f.string());
   }
-  std::vector<double> one;
-  for (int run = 0; run < std::max(runs, 15); ++run) {
-    std::vector<std::string> args = SetArgs(run);
-    args.push_back(batchFiles.front());
-    const Process p = Run(args);
-    if (!p.ok) Fail(dir, "softkeys set on one device");
-    one.push_back(p.seconds);
-  }
-  const double t1 = Median(one);
-  std::vector<double> parallel, sequential;
-  const int batchRuns = std::min(runs, 3);
-  for (int run = 0; run < batchRuns; ++run) {
-    for (const unsigned jobs : {cores, 1u}) {
-      std::vector<std::string> args = SetArgs(100 + 2 * run + (jobs == 1));
-      args.insert(args.end(), batchFiles.begin(), batchFiles.end());
-      args.push_back("--jobs=" + std::to_string(jobs));
-      const Process p = Run(args);
-      if (!p.ok) Fail(dir, "the batch with --jobs " + std::to_string(jobs));
-      (jobs == 1 ? sequential : parallel).push_back(p.seconds);
-    }
-  }
-  const double ideal = t1 * kDevices / cores;
-  std::printf("batch: softkeys set on %d copies of a default image's registry (%.1f KB), %d runs, medians\n",
-              kDevices, static_cast<double>(fs::file_size(image / "registry.reg")) / 1e3, batchRuns);
-  std::printf("  one file (process):        %8.2f ms\n", t1 * 1e3);
-  std::printf("  --jobs 1:                  %8.2f ms   %.2fx one file x %d\n", Median(sequential) * 1e3,
-              Median(sequential) / (t1 * kDevices), kDevices);
-  std::printf("  --jobs %-3u                 %8.2f ms   %.2fx one file x %d / %u cores (target at most 1.5x)\n", cores,
-              Median(parallel) * 1e3, Median(parallel) / ideal, kDevices, cores);
+  std::printf("batch: %d copies of a default image's registry (%.1f KB), in one folder, medians\n", kDevices,
+              static_cast<double>(fs::file_size(image / "registry.reg")) / 1e3);
+  const Batch setBatch = MeasureBatch(dir, batchFiles, cores, runs, SetArgs);
+  PrintBatch("softkeys set", setBatch, cores, kDevices, " (target at most 1.5x)");
+  // Without a durable save: what the batch costs beside the store's.
+  const Batch showBatch = MeasureBatch(dir, batchFiles, cores, runs,
+                                  [](int) { return std::vector<std::string>{"softkeys", "show"}; });
+  PrintBatch("softkeys show", showBatch, cores, kDevices, "");
   fs::remove_all(dir);
   return 0;
 }

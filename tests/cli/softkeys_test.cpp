@@ -328,16 +328,27 @@ TEST(Softkeys, ProgressLineOnlyOnATerminal) {
   const std::vector<std::string> args = {"softkeys", "show", "--registry", a.string(), "--registry", b.string()};
   Result onTerminal = Quendar(args, {}, true);
   EXPECT_EQ(onTerminal.code, 0);
-  // It counts the files done and names the last one done, whichever ends first.
-  const size_t none = onTerminal.err.find("[0/2]"), one = onTerminal.err.find("[1/2] "),
-               two = onTerminal.err.find("[2/2] ");
-  ASSERT_NE(none, std::string::npos) << onTerminal.err;
-  ASSERT_NE(one, std::string::npos) << onTerminal.err;
-  ASSERT_NE(two, std::string::npos) << onTerminal.err;
-  EXPECT_LT(none, one);
-  EXPECT_LT(one, two);
-  auto names = [&](size_t at, const fs::path& file) { return onTerminal.err.compare(at + 6, file.string().size(), file.string()) == 0; };
-  EXPECT_TRUE((names(one, a) && names(two, b)) || (names(one, b) && names(two, a))) << onTerminal.err;
+  // Each state of the line counts the files done so far and names the last
+  // one done, whichever ends first; it starts at none and ends at both.
+  std::vector<std::string> states;
+  for (size_t at = 0, next; at < onTerminal.err.size(); at = next + 4) {
+    next = onTerminal.err.find("\r\033[K", at);
+    if (next == std::string::npos) next = onTerminal.err.size();
+    if (next > at) states.push_back(onTerminal.err.substr(at, next - at));
+  }
+  ASSERT_GE(states.size(), 2u) << onTerminal.err;
+  EXPECT_EQ(states.front(), "[0/2]");
+  char last = '0';
+  for (size_t i = 1; i < states.size(); ++i) {
+    const std::string& state = states[i];
+    ASSERT_GE(state.size(), 6u) << state;
+    EXPECT_TRUE(state.substr(5) == " " + a.string() || state.substr(5) == " " + b.string()) << state;
+    EXPECT_EQ(state.compare(0, 1, "["), 0) << state;
+    EXPECT_EQ(state.compare(2, 3, "/2]"), 0) << state;
+    EXPECT_GE(state[1], last) << state;
+    last = state[1];
+  }
+  EXPECT_EQ(states.back().compare(0, 5, "[2/2]"), 0) << onTerminal.err;
   // Wiped at the end: the terminal's last line is empty again.
   EXPECT_EQ(onTerminal.err.substr(onTerminal.err.size() - 4), "\r\033[K");
   Result piped = Quendar(args);
