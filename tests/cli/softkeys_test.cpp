@@ -446,7 +446,7 @@ TEST(Softkeys, HelpDocumentsTheCommands) {
   Result program = Quendar({"softkeys", "show", "--help"});
   EXPECT_EQ(program.code, 0);
   for (const char* has : {"softkeys show", "softkeys set", "softkeys reset", "shortcut add", "shortcut list",
-                          "--registry FILE", "--json", "--replace", "Exit status"})
+                          "--registry FILE", "--json", "--replace", "--jobs N", "Exit status"})
     EXPECT_NE(program.out.find(has), std::string::npos) << has;
   // The launcher's help carries the program's part as it stands.
   EXPECT_NE(host.out.find("--new-image"), std::string::npos);
