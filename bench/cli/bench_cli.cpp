@@ -245,7 +245,11 @@ int main(int argc, char** argv) {
   const fs::path file = dir / "registry.reg";
   std::ofstream(file, std::ios::binary) << registry;
   const double sizeMB = static_cast<double>(fs::file_size(file)) / kMB;
-  std::printf("cores this process may use: %u\n", cores);
+  // Other work on the machine takes cores and disk flushes from both sides.
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  load = load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));  // the 1, 5 and 15 minutes
+  std::printf("cores this process may use: %u; load average now: %s\n", cores, load.c_str());
   std::printf("registry benchmark's file: %.2f MB, %d runs of each, medians\n", sizeMB, runs);
   const SetResult base = MeasureSet(dir, file, runs);
   std::vector<double> readFloor, show;
