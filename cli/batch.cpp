@@ -1,17 +1,27 @@
 // Several registry files: each one a run of the program of its own. The
 // program's state starts from its load-time values once per process, so each
-// file gets a child process of this executable.
+// file gets a child process of this executable. Up to --jobs of them run at
+// once, each started and waited for by a thread of its own (a start holds its
+// thread until the child has replaced itself, so one thread starting them all
+// would cap the batch at its own pace); this thread passes on each file's
+// lines whole, in the order the files were given, as soon as it and every
+// file before it are done.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/utf.h"
@@ -24,8 +34,11 @@ extern char** environ;
 namespace cli {
 namespace {
 
+// One file's run, as its thread leaves it.
 struct ChildRun {
-  int status = -1;  // as waitpid gives it; -1 when it could not start
+  bool finished = false;
+  int status = -1;    // as waitpid gives it; -1 when it could not start
+  std::string error;  // why it could not start
   std::string out, err;
 };
 
@@ -55,18 +68,18 @@ void Drain(int outFd, int errFd, ChildRun& run) {
   }
 }
 
-ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, std::string& error) {
-  ChildRun run;
+// Starts the child on `args`: its pid and the read ends of its stdout and
+// stderr, or the errno that kept it from starting. The pipes are made
+// close-on-exec at once, so that a child started meanwhile by another thread
+// holds none of them open.
+int StartChild(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int fds[2]) {
   int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
-    return run;
-  }
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return errno;
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
+    const int why = errno;
     close(outPipe[0]);
     close(outPipe[1]);
-    return run;
+    return why;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -76,34 +89,38 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = 0;
   // This very executable, whatever it was started as.
   const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
   if (spawned != 0) {
-    error = std::strerror(spawned);
     close(outPipe[0]);
     close(errPipe[0]);
-    return run;
+    return spawned;
   }
-  Drain(outPipe[0], errPipe[0], run);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = status;
-  return run;
+  fds[0] = outPipe[0];
+  fds[1] = errPipe[0];
+  return 0;
+}
+
+bool IsShortOfResources(int error) { return error == EMFILE || error == ENFILE || error == EAGAIN; }
+
+unsigned CoresToUse() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
 }
 
 // The progress line lives on stderr's last line and is wiped before anything
-// else is written.
+// else is written. It counts the files done and names the last one done.
 class Progress {
  public:
   explicit Progress(size_t total) : total_(total), shown_(total > 1 && isatty(STDERR_FILENO)) {}
   void Show(size_t done, const std::u16string& file) {
     if (!shown_) return;
-    std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done + 1, total_, Printable(file).c_str());
+    std::fprintf(stderr, "\r\033[K[%zu/%zu]%s%s", done, total_, file.empty() ? "" : " ", Printable(file).c_str());
     std::fflush(stderr);
   }
   void Wipe() {
@@ -123,28 +140,117 @@ void Pass(FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
+// Every line of one file's run; true when it was done.
+bool Report(const std::u16string& file, const ChildRun& run) {
+  Pass(stdout, run.out);
+  Pass(stderr, run.err);
+  const std::string prefix = Printable(file) + ": ";
+  if (run.status == -1) {
+    Pass(stderr, prefix + "could not run (" + run.error + ")");
+  } else if (WIFSIGNALED(run.status)) {
+    Pass(stderr, prefix + "ended by signal " + std::to_string(WTERMSIG(run.status)));
+  }
+  return run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == kExitDone;
+}
+
+// The files' runs, shared by the threads that do them and the one that
+// reports them.
+class Batch {
+ public:
+  Batch(const Command& command, std::string program)
+      : command_(command), program_(std::move(program)), runs_(command.registries.size()) {}
+
+  // Takes the next file not yet taken and runs it, until none is left.
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (next_ < runs_.size()) {
+      const size_t i = next_++;
+      ChildRun run;
+      pid_t pid = -1;
+      int fds[2] = {-1, -1};
+      int why = 0;
+      const std::vector<std::string> args = ArgumentsFor(command_, command_.registries[i]);
+      while (true) {
+        lock.unlock();
+        why = StartChild(program_, args, pid, fds);
+        lock.lock();
+        // Out of descriptors or processes for now: this one starts when
+        // another child has ended.
+        if (why == 0 || !IsShortOfResources(why) || running_ == 0) break;
+        const size_t ended = ended_;
+        changed_.wait(lock, [&] { return ended_ != ended || running_ == 0; });
+      }
+      if (why == 0) {
+        ++running_;
+        lock.unlock();
+        Drain(fds[0], fds[1], run);
+        while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+        }
+        lock.lock();
+        --running_;
+      } else {
+        run.error = std::strerror(why);
+      }
+      run.finished = true;
+      runs_[i] = std::move(run);
+      ++ended_;
+      lastEnded_ = i;
+      changed_.notify_all();
+    }
+  }
+
+  // Passes each file's lines on in the order given, as the runs end.
+  bool ReportInOrder() {
+    const std::vector<std::u16string>& files = command_.registries;
+    Progress progress(files.size());
+    progress.Show(0, {});
+    bool allDone = true;
+    size_t shown = 0;
+    std::unique_lock lock(mutex_);
+    for (size_t reported = 0; reported < files.size();) {
+      changed_.wait(lock, [&] { return runs_[reported].finished || ended_ != shown; });
+      std::vector<ChildRun> ready;
+      while (reported + ready.size() < files.size() && runs_[reported + ready.size()].finished)
+        ready.push_back(std::move(runs_[reported + ready.size()]));
+      const size_t ended = ended_, last = lastEnded_;
+      lock.unlock();
+      if (!ready.empty()) progress.Wipe();
+      for (const ChildRun& run : ready) allDone = Report(files[reported++], run) && allDone;
+      if (ended != shown || !ready.empty()) progress.Show(ended, files[last]);
+      shown = ended;
+      lock.lock();
+    }
+    lock.unlock();
+    progress.Wipe();
+    return allDone;
+  }
+
+ private:
+  const Command& command_;
+  const std::string program_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ChildRun> runs_;
+  size_t next_ = 0;       // the next file to take
+  size_t running_ = 0;    // children running now
+  size_t ended_ = 0;      // runs ended
+  size_t lastEnded_ = 0;  // the file whose run ended last
+};
+
 }  // namespace
 
 int RunEach(const Command& command) {
-  const std::string program = ProgramName();
-  Progress progress(command.registries.size());
-  bool allDone = true;
-  for (size_t i = 0; i < command.registries.size(); ++i) {
-    const std::u16string& file = command.registries[i];
-    progress.Show(i, file);
-    std::string error;
-    ChildRun run = RunChild(program, ArgumentsFor(command, file), error);
-    progress.Wipe();
-    Pass(stdout, run.out);
-    Pass(stderr, run.err);
-    const std::string prefix = Printable(file) + ": ";
-    if (run.status == -1) {
-      Pass(stderr, prefix + "could not run (" + error + ")");
-    } else if (WIFSIGNALED(run.status)) {
-      Pass(stderr, prefix + "ended by signal " + std::to_string(WTERMSIG(run.status)));
-    }
-    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != kExitDone) allDone = false;
+  Batch batch(command, ProgramName());
+  const size_t jobs = std::min<size_t>(command.jobs != 0 ? command.jobs : CoresToUse(), command.registries.size());
+  std::vector<std::thread> workers;
+  try {
+    while (workers.size() < jobs) workers.emplace_back([&batch] { batch.Work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones there are take every file.
   }
+  if (workers.empty()) batch.Work();
+  const bool allDone = batch.ReportInOrder();
+  for (std::thread& worker : workers) worker.join();
   return allDone ? kExitDone : kExitFailed;
 }
 

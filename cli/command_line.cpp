@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <limits>
+
 #include "base/utf.h"
 
 namespace cli {
@@ -26,8 +28,21 @@ bool OnAdd(Verb v) { return v == Verb::ShortcutAdd; }
 const OptionRule kOptions[] = {
     {u"--image", true, OnAnyImage}, {u"--registry", true, OnStore}, {u"--json", false, OnShow},
     {u"--label", true, OnSet},      {u"--target", true, OnSet},     {u"--folder", true, OnAdd},
-    {u"--replace", false, OnAdd},
+    {u"--replace", false, OnAdd},   {u"--jobs", true, OnStore},
 };
+
+// A whole decimal number from 1 up: no sign, no blanks.
+bool ParseJobs(std::u16string_view text, unsigned& out) {
+  unsigned long long n = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+    if (n > std::numeric_limits<unsigned>::max()) return false;
+  }
+  if (text.empty() || n == 0) return false;
+  out = static_cast<unsigned>(n);
+  return true;
+}
 
 const OptionRule* FindOption(std::u16string_view name) {
   for (const OptionRule& rule : kOptions)
@@ -174,6 +189,12 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     } else if (name == u"--replace") {
       twice = parsed.replace;
       parsed.replace = true;
+    } else if (name == u"--jobs") {
+      twice = parsed.jobs != 0;
+      if (!ParseJobs(value, parsed.jobs)) {
+        error = "option --jobs needs a whole number from 1 up, not '" + ToUtf8(value) + "'";
+        return false;
+      }
     }
     if (twice) {
       error = "option " + ToUtf8(name) + " given twice";
@@ -232,9 +253,10 @@ std::string UsageText(std::string_view exeName) {
   const std::string pad(n.size(), ' ');
   return "Commands:\n"
          "  " + n + " softkeys show  [--image DIR | --registry FILE [--registry FILE ...]] [--json]\n"
+         "  " + pad + "                [--jobs N]\n"
          "  " + n + " softkeys set   left|right --label TEXT --target PATH\n"
-         "  " + pad + "                [--image DIR | --registry FILE ...]\n"
-         "  " + n + " softkeys reset [--image DIR | --registry FILE ...]\n"
+         "  " + pad + "                [--image DIR | --registry FILE ...] [--jobs N]\n"
+         "  " + n + " softkeys reset [--image DIR | --registry FILE ...] [--jobs N]\n"
          "  " + n + " shortcut add   NAME [--image DIR] [--folder DEVICE-FOLDER] [--replace]\n"
          "  " + n + " shortcut list  [--image DIR]\n"
          "\n"
@@ -270,7 +292,10 @@ std::string UsageText(std::string_view exeName) {
          "                    OS version. Each file is a run of its own, and a failed one\n"
          "                    does not stop the others. Every line about a file starts\n"
          "                    with \"FILE: \"; with several files and a terminal on stderr\n"
-         "                    a progress line shows how far it is.\n"
+         "                    a progress line counts the files done.\n"
+         "  --jobs N          run up to N of the files at once (default: one per core\n"
+         "                    this process may use; 1: one after another). Each file's\n"
+         "                    lines stay together, in the order the files were given.\n"
          "\n"
          "Data goes to stdout, errors to stderr, one line each. An image older than\n"
          "Windows Mobile 5.0 is refused with the dialog's version text.\n"

@@ -23,6 +23,7 @@ struct Command {
   std::u16string label, target;
   std::u16string image;                   // --image; empty: the default image
   std::vector<std::u16string> registries;  // --registry, in the order given
+  unsigned jobs = 0;  // --jobs: files run at once; 0: one per core this process may use
   bool json = false;
   std::u16string name;                   // shortcut add: the catalogue entry
   std::optional<std::u16string> folder;  // shortcut add: --folder

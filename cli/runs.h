@@ -15,9 +15,10 @@ std::string ProgramName();
 // the command. Returns the exit status.
 int RunOnce(const Command& command);
 
-// Each of the command's registry files in a run of its own, one after the
-// other, each in a child process of this executable; their lines are passed
-// on. Returns 0 when every run succeeded, else 1.
+// Each of the command's registry files in a run of its own, a child process
+// of this executable, up to command.jobs at once; each file's lines are
+// passed on together, in the order the files were given. Returns 0 when every
+// run succeeded, else 1.
 int RunEach(const Command& command);
 
 // The commands, on the mounted device after start-up. `file` is the registry

@@ -1,11 +1,22 @@
-// `quendar softkeys set` on the registry benchmark's file (about 5.9 MB), as a
-// whole process from spawn to exit, against reading that file and writing it
-// once durably (temporary file, flush, rename, folder flush) in this process.
-// Both are measured in the same run; prints the medians and their ratio.
+// The command line against what its files cost, each measured in this run:
 //
-//   bench_cli [RUNS]   (default 15 runs of each)
+//   - `softkeys set` on the registry benchmark's file (about 5.9 MB), as a
+//     whole process from spawn to exit, against reading that file and writing
+//     it once durably (temporary file, flush, rename, folder flush) in this
+//     process; `softkeys show` against reading the file once;
+//   - the same `set` ratio on 50 MB (and, with --big, 200 MB) made of copies
+//     of that file, with the process's peak memory against twice the file's
+//     size plus 30 MB;
+//   - a batch: `softkeys set` on 1,000 copies of a default image's registry
+//     with --jobs at the cores this process may use and with --jobs 1,
+//     against one file's process time x 1,000 / cores (and x 1,000).
+//
+//   bench_cli [RUNS] [--big]   (default 9 runs of each; QUENDAR_BENCH_BIG=1
+//                               is --big)
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +24,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+constexpr double kMB = 1e6;
 
 std::string ReadAll(const fs::path& file) {
   int fd = open(file.c_str(), O_RDONLY);
@@ -64,57 +79,231 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// One `softkeys set` run; false when it did not end with status 0.
-bool RunSet(const fs::path& file, int run) {
-  // Both values differ from what the file holds in every run, so that each
-  // run stores both for real, as a user's remap does.
-  const std::string label = "--label=Run " + std::to_string(run);
-  const std::string target = "--target=\\Windows\\" + std::string(run % 2 ? "calc" : "notes") + ".exe";
-  const std::string registry = "--registry=" + file.string();
-  const char* argv[] = {"quendar", "softkeys", "set", "left", label.c_str(), target.c_str(), registry.c_str(), nullptr};
+struct Process {
+  bool ok = false;  // ended with status 0
+  double seconds = 0;
+  double peakMB = 0;  // its ru_maxrss
+};
+
+// Runs the executable on `args`, its output thrown away, and times it from
+// spawn to exit.
+Process Run(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>("quendar")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  Process p;
+  const Clock::time_point start = Clock::now();
   pid_t pid = 0;
-  int failed = posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, const_cast<char**>(argv), environ);
+  const int failed = posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return false;
+  if (failed != 0) return p;
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  p.seconds = Seconds(start);
+  p.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / kMB;
+  p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return p;
+}
+
+// Both values differ from what the file holds in every run, so that each run
+// stores both for real, as a user's remap does.
+std::vector<std::string> SetArgs(int run) {
+  return {"softkeys", "set", "left", "--label=Run " + std::to_string(run),
+          "--target=\\Windows\\" + std::string(run % 2 ? "calc" : "notes") + ".exe"};
+}
+
+[[noreturn]] void Fail(const fs::path& dir, const std::string& what) {
+  std::fprintf(stderr, "bench_cli: %s failed\n", what.c_str());
+  fs::remove_all(dir);
+  std::exit(1);
+}
+
+struct SetResult {
+  double floor = 0, set = 0, peakMB = 0;
+};
+
+// `softkeys set` on `file` against reading and writing it once, alternated so
+// that the disk's and the cache's moods fall on both alike.
+SetResult MeasureSet(const fs::path& dir, const fs::path& file, int runs) {
+  const fs::path copy = dir / "copy.reg";
+  std::vector<double> floor, set;
+  double peak = 0;
+  for (int run = 0; run < runs; ++run) {
+    const Clock::time_point start = Clock::now();
+    WriteOnce(copy, ReadAll(file));
+    floor.push_back(Seconds(start));
+    std::vector<std::string> args = SetArgs(run);
+    args.push_back("--registry=" + file.string());
+    const Process p = Run(args);
+    if (!p.ok) Fail(dir, "softkeys set on " + file.string());
+    set.push_back(p.seconds);
+    peak = std::max(peak, p.peakMB);
+  }
+  fs::remove(copy);
+  return {Median(floor), Median(set), peak};
+}
+
+// The registry benchmark's file again and again, each copy's keys under a
+// root key of its own, up to `bytes`.
+std::string Grown(const std::string& one, size_t bytes) {
+  // UTF-16LE: the header up to its blank line, then the sections, which all
+  // begin with the same key.
+  std::u16string text(one.size() / 2, u'\0');
+  std::memcpy(text.data(), one.data(), text.size() * 2);
+  const size_t body = text.find(u"\r\n\r\n") + 4;
+  const std::u16string root = u"[HKEY_LOCAL_MACHINE\\Software";
+  const std::u16string sections = text.substr(body);
+  std::u16string out = text;
+  for (int copy = 1; out.size() * 2 < bytes; ++copy) {
+    const std::string suffix = " Copy " + std::to_string(copy);
+    const std::u16string renamed = root + std::u16string(suffix.begin(), suffix.end());
+    for (size_t at = 0, next; at < sections.size(); at = next) {
+      next = sections.find(root, at + root.size());
+      if (next == std::u16string::npos) next = sections.size();
+      out += renamed;
+      out.append(sections, at + root.size(), next - at - root.size());
+    }
+  }
+  std::string bytesOut(out.size() * 2, '\0');
+  std::memcpy(bytesOut.data(), out.data(), bytesOut.size());
+  return bytesOut;
+}
+
+void PrintSet(const char* name, double sizeMB, const SetResult& r, double baseRatio) {
+  const double limit = 2 * sizeMB + 30;
+  std::printf("  %-8s read+write once %8.2f ms   set %9.2f ms   ratio %6.2fx", name, r.floor * 1e3, r.set * 1e3,
+              r.set / r.floor);
+  if (baseRatio > 0) std::printf(" (%.2f of 5.9 MB's)", (r.set / r.floor) / baseRatio);
+  std::printf("   peak %7.1f MB (limit %.1f MB: %s)\n", r.peakMB, limit, r.peakMB <= limit ? "within" : "over");
+}
+
+struct Batch {
+  double one = 0, sequential = 0, parallel = 0;
+};
+
+// `command` (given a run's number) on the first of `files` alone, then on all
+// of them with --jobs at `cores` and with --jobs 1, alternated.
+Batch MeasureBatch(const fs::path& dir, const std::vector<std::string>& files, unsigned cores, int runs,
+                   const std::function<std::vector<std::string>(int)>& command) {
+  std::vector<double> one, parallel, sequential;
+  for (int run = 0; run < std::max(runs, 15); ++run) {
+    std::vector<std::string> args = command(run);
+    args.push_back(files.front());
+    const Process p = Run(args);
+    if (!p.ok) Fail(dir, args[0] + " " + args[1] + " on one device");
+    one.push_back(p.seconds);
+  }
+  for (int run = 0; run < std::min(runs, 3); ++run) {
+    for (const unsigned jobs : {cores, 1u}) {
+      std::vector<std::string> args = command(100 + 2 * run + (jobs == 1));
+      args.insert(args.end(), files.begin(), files.end());
+      args.push_back("--jobs=" + std::to_string(jobs));
+      const Process p = Run(args);
+      if (!p.ok) Fail(dir, args[0] + " " + args[1] + " on the batch with --jobs " + std::to_string(jobs));
+      (jobs == 1 ? sequential : parallel).push_back(p.seconds);
+    }
+  }
+  return {Median(one), Median(sequential), Median(parallel)};
+}
+
+void PrintBatch(const char* what, const Batch& b, unsigned cores, int files, const char* target) {
+  std::printf("  %s: one file (process) %.2f ms\n", what, b.one * 1e3);
+  std::printf("    --jobs 1:   %9.2f ms   %.2fx one file x %d\n", b.sequential * 1e3, b.sequential / (b.one * files),
+              files);
+  std::printf("    --jobs %-3u %9.2f ms   %.2fx one file x %d / %u cores%s\n", cores, b.parallel * 1e3,
+              b.parallel / (b.one * files / cores), files, cores, target);
+}
+
+unsigned Cores() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  int runs = 9;
+  const char* bigEnv = std::getenv("QUENDAR_BENCH_BIG");
+  bool big = bigEnv != nullptr && std::strcmp(bigEnv, "1") == 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--big") == 0) big = true;
+    else runs = std::max(1, std::atoi(argv[i]));
+  }
   char pattern[] = "/tmp/quendar-bench-cli-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path dir = pattern;
+  const unsigned cores = Cores();
+
+  // The 5.9 MB file: set and show.
+  const std::string registry = bench::GenerateRegistry();
   const fs::path file = dir / "registry.reg";
-  const fs::path copy = dir / "copy.reg";
-  std::ofstream(file, std::ios::binary) << bench::GenerateRegistry();
-  std::printf("registry file: %.2f MB, %d runs of each\n", static_cast<double>(fs::file_size(file)) / 1e6, runs);
-
-  std::vector<double> floor, set;
+  std::ofstream(file, std::ios::binary) << registry;
+  const double sizeMB = static_cast<double>(fs::file_size(file)) / kMB;
+  // Other work on the machine takes cores and disk flushes from both sides.
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  load = load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));  // the 1, 5 and 15 minutes
+  std::printf("cores this process may use: %u; load average now: %s\n", cores, load.c_str());
+  std::printf("registry benchmark's file: %.2f MB, %d runs of each, medians\n", sizeMB, runs);
+  const SetResult base = MeasureSet(dir, file, runs);
+  std::vector<double> readFloor, show;
   for (int run = 0; run < runs; ++run) {
-    // Alternated, so that the disk's and the cache's moods fall on both alike.
-    Clock::time_point start = Clock::now();
-    WriteOnce(copy, ReadAll(file));
-    floor.push_back(Seconds(start));
-
-    start = Clock::now();
-    if (!RunSet(file, run)) {
-      std::fprintf(stderr, "bench_cli: softkeys set failed\n");
-      fs::remove_all(dir);
-      return 1;
-    }
-    set.push_back(Seconds(start));
+    const Clock::time_point start = Clock::now();
+    const std::string bytes = ReadAll(file);
+    readFloor.push_back(Seconds(start));
+    const Process p = Run({"softkeys", "show", "--registry=" + file.string()});
+    if (!p.ok || bytes.empty()) Fail(dir, "softkeys show");
+    show.push_back(p.seconds);
   }
-  const double f = Median(floor), s = Median(set);
-  std::printf("read and write the file once:   %8.2f ms (median)\n", f * 1e3);
-  std::printf("quendar softkeys set (process): %8.2f ms (median)\n", s * 1e3);
-  std::printf("ratio: %.2f x\n", s / f);
+  const double baseRatio = base.set / base.floor;
+  std::printf("  read and write the file once (fsync): %8.2f ms\n", base.floor * 1e3);
+  std::printf("  quendar softkeys set (process):       %8.2f ms   ratio %.2fx (target at most 3x)\n", base.set * 1e3,
+              baseRatio);
+  std::printf("  read the file once:                   %8.2f ms\n", Median(readFloor) * 1e3);
+  std::printf("  quendar softkeys show (process):      %8.2f ms   ratio %.2fx (target at most 2x)\n",
+              Median(show) * 1e3, Median(show) / Median(readFloor));
+
+  // Growth: the set's ratio stays, its memory stays within the limit.
+  std::printf("growth: softkeys set against reading and writing the same file once%s\n",
+              big ? "" : " (200 MB with --big)");
+  PrintSet("5.9 MB", sizeMB, base, 0);
+  for (const size_t target : {size_t{50'000'000}, size_t{200'000'000}}) {
+    if (target > 50'000'000 && !big) continue;
+    const fs::path grown = dir / "grown.reg";
+    std::ofstream(grown, std::ios::binary) << Grown(registry, target);
+    const double mb = static_cast<double>(fs::file_size(grown)) / kMB;
+    const SetResult r = MeasureSet(dir, grown, std::min(runs, 3));
+    const std::string name = std::to_string(static_cast<int>(mb + 0.5)) + " MB";
+    PrintSet(name.c_str(), mb, r, baseRatio);
+    fs::remove(grown);
+  }
+
+  // A batch of 1,000 devices.
+  constexpr int kDevices = 1000;
+  const fs::path image = dir / "image";
+  if (!Run({"--new-image", image.string(), "--home-screen", "today"}).ok) Fail(dir, "--new-image");
+  const fs::path devices = dir / "devices";
+  fs::create_directories(devices);
+  std::vector<std::string> batchFiles;
+  for (int i = 0; i < kDevices; ++i) {
+    const fs::path f = devices / ("device-" + std::to_string(i) + ".reg");
+    fs::copy_file(image / "registry.reg", f);
+    batchFiles.push_back("--registry=" + f.string());
+  }
+  std::printf("batch: %d copies of a default image's registry (%.1f KB), in one folder, medians\n", kDevices,
+              static_cast<double>(fs::file_size(image / "registry.reg")) / 1e3);
+  const Batch setBatch = MeasureBatch(dir, batchFiles, cores, runs, SetArgs);
+  PrintBatch("softkeys set", setBatch, cores, kDevices, " (target at most 1.5x)");
+  // Without a durable save: what the batch costs beside the store's.
+  const Batch showBatch = MeasureBatch(dir, batchFiles, cores, runs,
+                                  [](int) { return std::vector<std::string>{"softkeys", "show"}; });
+  PrintBatch("softkeys show", showBatch, cores, kDevices, "");
   fs::remove_all(dir);
   return 0;
 }

@@ -1,14 +1,13 @@
-// The executable: the command line, the device image, the Qt device screen,
-// the device's run with the program's module, and a clean end.
+// The executable: the command line, the device image, and the device's run
+// with the program's module on the screen, which is a module of its own.
 #include "host/launcher.h"
 #include "host/options.h"
 #include "host/program_module.h"
-#include "qt/application.h"
-#include "qt/qt_frontend.h"
-#include "system/host_clock.h"
+#include "host/screen_module.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,12 @@ int main(int argc, char** argv) {
     std::string error;
     launcher::ProgramModule program;
     if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
-    return launcher::RunCommandLine(exe, args);
+    const int code = launcher::RunCommandLine(exe, args);
+    // The command has stored and said everything; what the process holds
+    // goes with it at once instead of being freed and unloaded piece by piece.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
   }
   launcher::Options options;
   std::string error;
@@ -80,32 +84,9 @@ int main(int argc, char** argv) {
   if (!launcher::MountImageForRun(options, exe, error) || !launcher::InstallProgramFile(error))
     return Fail(exe, error, launcher::kExitFailed);
 
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  host::qt::Application app(qtArgc, qtArgv);
-  QApplication::setApplicationName(QString::fromStdString(exe));
-  host::qt::QtFrontEnd frontEnd;
-  if (options.zoom) frontEnd.SetZoom(*options.zoom);
-  launcher::DeviceRun run;
-  if (!options.homeScreenshot.empty()) {
-    frontEnd.SetHomeScreenshot(options.homeScreenshot);
-    run.startProgram = false;
-  } else if (screenshot) {
-    frontEnd.SetScreenshot(options.screenshot);
-  } else {
-    frontEnd.Show();
-  }
-
-  int code = launcher::RunDevice(frontEnd, &frontEnd, launcher::ModuleProgram(module), run);
-  // No worker asleep on the device clock wakes into a process that is ending.
-  host::clock::Shutdown();
-  if (screenshot && !frontEnd.screenshotTaken()) {
-    const char* what = options.homeScreenshot.empty() ? "the program ended before its dialog was shown; no screenshot"
-                                                      : "the device ended before its home screen was shown; no screenshot";
-    return Fail(exe, frontEnd.screenshotError().empty() ? what : frontEnd.screenshotError(), launcher::kExitFailed);
-  }
-  // The run stopped at a box instead of the dialog: say what it said.
-  if (screenshot && !frontEnd.firstBoxText().empty())
-    return Fail(exe, QString::fromStdU16String(frontEnd.firstBoxText()).toStdString(), launcher::kExitFailed);
+  const launcher::ScreenRun run{exe, argv[0], &options, module};
+  // The screen's module lives where the program's does.
+  const int code = launcher::RunOnScreen(module.parent_path() / QUENDAR_SCREEN_FILE, run, error);
+  if (!error.empty()) return Fail(exe, error, code);
   return code;
 }

@@ -128,7 +128,12 @@ bool ParseJson(const std::string& line, Json& out) {
   return p.at == line.size();
 }
 
-Result Quendar(const std::vector<std::string>& args, const std::vector<std::string>& env, bool terminal) {
+namespace {
+
+enum class ErrorsTo { File, Terminal, Stdout };
+
+Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env, ErrorsTo errorsTo) {
+  const bool terminal = errorsTo == ErrorsTo::Terminal;
   const fs::path dir = Scratch("run");
   const fs::path out = dir / "out", err = dir / "err";
   std::vector<std::string> argv = {"quendar"};
@@ -144,6 +149,8 @@ Result Quendar(const std::vector<std::string>& args, const std::vector<std::stri
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) ADD_FAILURE() << "no pseudo-terminal";
     posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, master);
+  } else if (errorsTo == ErrorsTo::Stdout) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
@@ -164,9 +171,17 @@ Result Quendar(const std::vector<std::string>& args, const std::vector<std::stri
   waitpid(pid, &status, 0);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = Bytes(out);
-  if (!terminal) r.err = Bytes(err);
+  if (errorsTo == ErrorsTo::File) r.err = Bytes(err);
   return r;
 }
+
+}  // namespace
+
+Result Quendar(const std::vector<std::string>& args, const std::vector<std::string>& env, bool terminal) {
+  return Run(args, env, terminal ? ErrorsTo::Terminal : ErrorsTo::File);
+}
+
+Result QuendarOneStream(const std::vector<std::string>& args) { return Run(args, {}, ErrorsTo::Stdout); }
 
 fs::path Scratch(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -19,6 +19,9 @@ struct Result {
 // a display-less environment). stdout and stderr are captured apart; with
 // `terminal`, stderr is a pseudo-terminal and what it showed lands in err.
 Result Quendar(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, bool terminal = false);
+// The same with stderr on stdout's file, as a terminal interleaves them:
+// everything lands in out, in the order it was written.
+Result QuendarOneStream(const std::vector<std::string>& args);
 
 // A fresh folder for the running test.
 fs::path Scratch(const std::string& name);

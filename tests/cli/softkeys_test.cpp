@@ -328,8 +328,27 @@ TEST(Softkeys, ProgressLineOnlyOnATerminal) {
   const std::vector<std::string> args = {"softkeys", "show", "--registry", a.string(), "--registry", b.string()};
   Result onTerminal = Quendar(args, {}, true);
   EXPECT_EQ(onTerminal.code, 0);
-  EXPECT_NE(onTerminal.err.find("[1/2] " + a.string()), std::string::npos) << onTerminal.err;
-  EXPECT_NE(onTerminal.err.find("[2/2] " + b.string()), std::string::npos) << onTerminal.err;
+  // Each state of the line counts the files done so far and names the last
+  // one done, whichever ends first; it starts at none and ends at both.
+  std::vector<std::string> states;
+  for (size_t at = 0, next; at < onTerminal.err.size(); at = next + 4) {
+    next = onTerminal.err.find("\r\033[K", at);
+    if (next == std::string::npos) next = onTerminal.err.size();
+    if (next > at) states.push_back(onTerminal.err.substr(at, next - at));
+  }
+  ASSERT_GE(states.size(), 2u) << onTerminal.err;
+  EXPECT_EQ(states.front(), "[0/2]");
+  char last = '0';
+  for (size_t i = 1; i < states.size(); ++i) {
+    const std::string& state = states[i];
+    ASSERT_GE(state.size(), 6u) << state;
+    EXPECT_TRUE(state.substr(5) == " " + a.string() || state.substr(5) == " " + b.string()) << state;
+    EXPECT_EQ(state.compare(0, 1, "["), 0) << state;
+    EXPECT_EQ(state.compare(2, 3, "/2]"), 0) << state;
+    EXPECT_GE(state[1], last) << state;
+    last = state[1];
+  }
+  EXPECT_EQ(states.back().compare(0, 5, "[2/2]"), 0) << onTerminal.err;
   // Wiped at the end: the terminal's last line is empty again.
   EXPECT_EQ(onTerminal.err.substr(onTerminal.err.size() - 4), "\r\033[K");
   Result piped = Quendar(args);
@@ -402,6 +421,13 @@ TEST(Softkeys, BadCommandLines) {
       {"softkeys", "show", "--bogus"},
       {"shortcut", "list", "--registry", "x.reg"},
       {"shortcut", "add"},
+      {"softkeys", "show", "--jobs", "0"},
+      {"softkeys", "show", "--jobs", "-1"},
+      {"softkeys", "show", "--jobs", "two"},
+      {"softkeys", "show", "--jobs=4294967296"},
+      {"softkeys", "show", "--jobs", "2", "--jobs", "3"},
+      {"softkeys", "show", "--jobs"},
+      {"shortcut", "list", "--jobs", "2"},
   };
   for (const auto& args : cases) {
     Result r = Quendar(args);
@@ -420,7 +446,7 @@ TEST(Softkeys, HelpDocumentsTheCommands) {
   Result program = Quendar({"softkeys", "show", "--help"});
   EXPECT_EQ(program.code, 0);
   for (const char* has : {"softkeys show", "softkeys set", "softkeys reset", "shortcut add", "shortcut list",
-                          "--registry FILE", "--json", "--replace", "Exit status"})
+                          "--registry FILE", "--json", "--replace", "--jobs N", "Exit status"})
     EXPECT_NE(program.out.find(has), std::string::npos) << has;
   // The launcher's help carries the program's part as it stands.
   EXPECT_NE(host.out.find("--new-image"), std::string::npos);

@@ -154,5 +154,34 @@ TEST(Executable, DefaultImageIsMadeOnceAndReused) {
   EXPECT_TRUE(fs::exists(home / ".local" / "share" / "quendar" / "image" / "device.ini"));
 }
 
+// Qt is the screen's module's alone: the command line, the help, the version
+// and a new image map none of it; a run with a screen does.
+TEST(Executable, OnlyARunWithAScreenLoadsQt) {
+  const fs::path dir = Fresh("qt");
+  ASSERT_EQ(Launch("", "--new-image " + Q(dir / "image") + " --home-screen today").code, 0);
+  struct Case {
+    std::string args;
+    bool qt;
+  };
+  const Case cases[] = {
+      {"softkeys show --image " + Q(dir / "image"), false},
+      {"softkeys set left --label L --target T --registry " + Q(dir / "image" / "registry.reg"), false},
+      {"--help", false},
+      {"--version", false},
+      {"--new-image " + Q(dir / "second") + " --home-screen touchflo", false},
+      {"--image " + Q(dir / "image") + " --home-screenshot " + Q(dir / "home.png"), true},
+  };
+  for (const Case& c : cases) {
+    // The loader's own account of every library it maps, in files by process.
+    const fs::path log = Fresh("loader");
+    Result r = Launch("LD_DEBUG=libs LD_DEBUG_OUTPUT=" + Q(log / "ld"), c.args);
+    EXPECT_EQ(r.code, 0) << c.args << ": " << r.err;
+    std::string mapped;
+    for (const auto& entry : fs::directory_iterator(log)) mapped += Slurp(entry.path());
+    ASSERT_NE(mapped.find("libc.so"), std::string::npos) << c.args << ": no loader log";
+    EXPECT_EQ(mapped.find("libQt6") != std::string::npos, c.qt) << c.args;
+  }
+}
+
 }  // namespace
 #endif
