@@ -8,15 +8,19 @@
 #include "frontend/frontend.h"
 #include "homescreen/host_homescreen.h"
 #include "host/program_module.h"
+#include "image/host_files.h"
 #include "image/host_image.h"
 #include "profiles.h"
 
 #include <winuser.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::launcher {
@@ -33,6 +37,27 @@ void ForgetProgramQuit() {
 }
 
 int ExitCodeOf(int result) { return result < 0 ? kExitFailed : result; }
+
+// Far more than any device's list of home screens.
+constexpr size_t kMaxHomeScreenFileBytes = 1024 * 1024;
+
+// Control characters of a line written as \u00XX, as the program's command
+// line writes them, so that a name or text from the image cannot move the
+// cursor or end the line.
+std::string Printable(const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -74,20 +99,24 @@ fs::path ModuleBesideExecutable(std::string_view moduleFileName) {
 }
 
 homescreen::DeviceData DeviceDataOfImage() {
-  fs::path file;
-  std::string text;
-  const bool own = image::ToHostPath(kHomeScreenFile, true, file) == 0;
-  if (own) {
-    std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    text = LegacyHomeScreenFile();
-  }
   homescreen::DeviceData data;
-  std::string error;
-  if (!homescreen::ParseDeviceData(text, data, error)) {
-    std::fprintf(stderr, "%s: %s; the device uses its kinds' own home screens\n", file.string().c_str(),
-                 error.c_str());
+  std::string text, error;
+  fs::path file;
+  const DWORD found = image::ToHostPath(kHomeScreenFile, true, file);
+  if (found == ERROR_FILE_NOT_FOUND || found == ERROR_PATH_NOT_FOUND) {
+    text = LegacyHomeScreenFile();  // an image made before it had one
+  } else if (found != 0) {
+    error = "not a file of the image's own";
+  } else if (int failed = image::ReadRegularFile(file, text, kMaxHomeScreenFileBytes)) {
+    error = failed == EACCES || failed == ELOOP ? "not a regular file"
+            : failed == ENOENT                  ? "a link leading out of the image"
+                                                : std::strerror(failed);
+  }
+  const bool parsed = error.empty() && homescreen::ParseDeviceData(text, data, error);
+  if (!parsed) {
+    const std::string name = file.empty() ? ToUtf8(kHomeScreenFile) : file.string();
+    std::fprintf(stderr, "%s\n", Printable(name + ": " + error + "; the device uses its kinds' own home screens").c_str());
+    data = {};
     homescreen::ParseDeviceData(LegacyHomeScreenFile(), data, error);
   }
   return data;
@@ -96,32 +125,49 @@ homescreen::DeviceData DeviceDataOfImage() {
 bool InstallProgramFile(std::string& error) {
   fs::path existing;
   if (image::ToHostPath(kProgramDevicePath, true, existing) == 0) return true;
-  // Each folder on the way as the image already spells it, else made.
+  // Each folder on the way as the image already spells it, else made; every
+  // step through the image's own path check, so that a link leading out is
+  // refused rather than written through.
   const std::u16string path = kProgramDevicePath;
-  fs::path host = image::FilesRoot();
   std::u16string device;
-  size_t at = 1;
-  while (at <= path.size()) {
+  fs::path host;
+  auto fail = [&](const std::string& why) {
+    error = "cannot place the program on the image: " + (host.empty() ? ToUtf8(device) : host.string()) + ": " + why;
+    return false;
+  };
+  for (size_t at = 1; at <= path.size();) {
     size_t end = path.find(u'\\', at);
     if (end == std::u16string::npos) end = path.size();
-    const std::u16string element = path.substr(at, end - at);
-    device += u"\\" + element;
+    device += u"\\" + path.substr(at, end - at);
     at = end + 1;
-    fs::path found;
-    host = image::ToHostPath(device, true, found) == 0 ? found : host / ToUtf8(element);
-    if (end == path.size()) break;
-    std::error_code ec;
-    fs::create_directory(host, ec);
-    if (ec) {
-      error = "cannot place the program on the image: " + host.string() + ": " + ec.message();
-      return false;
+    host.clear();
+    if (DWORD refused = image::ToHostPath(device, false, host)) {
+      return fail(refused == ERROR_ACCESS_DENIED ? "a link leading out of the image" : "not a folder of the image");
     }
+    if (end == path.size()) break;
+    if (::mkdir(host.c_str(), 0777) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+    std::error_code ec;
+    if (!fs::is_directory(host, ec)) return fail("not a folder");
   }
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  out << ProgramFileEntry().contents;
-  if (!out.flush()) {
-    error = "cannot place the program on the image: " + host.string();
-    return false;
+  const int fd = image::OpenRegularFile(host, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return fail(errno == EEXIST || errno == ELOOP ? "something else stands there" : std::strerror(errno));
+  const std::string& bytes = ProgramFileEntry().contents;
+  bool written = true;
+  {
+    image::FileSizeSignalHeld held;
+    for (size_t done = 0; written && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) done += static_cast<size_t>(n);
+    }
+    written = written && ::fsync(fd) == 0;
+  }
+  const int writeError = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(host.c_str());
+    return fail(std::strerror(writeError));
   }
   return true;
 }
