@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "base/utf.h"
+#include "cli/console.h"
 
 namespace cli {
 namespace {
@@ -87,11 +88,11 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
   bool known = false;
   for (const VerbName& v : kVerbs) known = known || v.group == words[0];
   if (!known) {
-    error = "unknown command '" + ToUtf8(words[0]) + "'";
+    error = "unknown command '" + Shortened(words[0]) + "'";
     return false;
   }
   if (words.size() < 2) {
-    error = "'" + ToUtf8(words[0]) + "' needs a command after it";
+    error = "'" + Shortened(words[0]) + "' needs a command after it";
     return false;
   }
   bool found = false;
@@ -102,7 +103,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     }
   }
   if (!found) {
-    error = "unknown command '" + ToUtf8(words[0]) + " " + ToUtf8(words[1]) + "'";
+    error = "unknown command '" + ToUtf8(words[0]) + " " + Shortened(words[1]) + "'";
     return false;
   }
   const std::string verbName = ToUtf8(words[0]) + " " + ToUtf8(words[1]);
@@ -123,7 +124,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     }
     const OptionRule* rule = FindOption(name);
     if (rule == nullptr) {
-      error = "unknown option '" + ToUtf8(name) + "'";
+      error = "unknown option '" + Shortened(name) + "'";
       return false;
     }
     if (!rule->allowed(parsed.verb)) {
@@ -187,7 +188,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
 
   const size_t wanted = parsed.verb == Verb::Set || parsed.verb == Verb::ShortcutAdd ? 1 : 0;
   if (positional.size() > wanted) {
-    error = "unexpected argument '" + ToUtf8(positional[wanted]) + "'";
+    error = "unexpected argument '" + Shortened(positional[wanted]) + "'";
     return false;
   }
   if (positional.size() < wanted) {
@@ -198,7 +199,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     if (positional[0] == u"left") parsed.softkey = kLeftSoftkey;
     else if (positional[0] == u"right") parsed.softkey = kRightSoftkey;
     else {
-      error = "'" + verbName + "' needs left or right, not '" + ToUtf8(positional[0]) + "'";
+      error = "'" + verbName + "' needs left or right, not '" + Shortened(positional[0]) + "'";
       return false;
     }
     if (!hasLabel || !hasTarget) {

@@ -40,14 +40,18 @@ LPCWSTR RemapFailedText(SoftkeyId softkey) {
   return row != nullptr ? row->failed : nullptr;
 }
 
-ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target) {
+ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target, LONG* failure) {
   // Taken whole: a label of blanks is a label.
   if (label.IsEmpty() || target.IsEmpty()) return ApplyOutcome::InvalidText;
 
   // Both are always attempted, the label first; a value that was stored stays.
   const BOOL labelStored = WriteSoftkeyLabel(softkey, label);
+  const LONG labelResult = appState.lastRegResult;
   const BOOL targetStored = WriteSoftkeyTarget(softkey, target);
-  if (!labelStored || !targetStored) return ApplyOutcome::WriteFailed;
+  if (!labelStored || !targetStored) {
+    if (failure) *failure = !labelStored ? labelResult : appState.lastRegResult;
+    return ApplyOutcome::WriteFailed;
+  }
 
   RegFlushKey(HKEY_CURRENT_USER);
   if (IsManilaMode()) {

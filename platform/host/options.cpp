@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include "image/host_image.h"
+#include "profiles.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -154,6 +155,14 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
     }
     if (parsed.homeScreen.empty()) {
       error = "--new-image needs --home-screen today|touchflo|touchflo3d";
+      return false;
+    }
+    // A home screen no image is made for is a slip in the command line, not
+    // a run that failed.
+    if (!FindProfile(parsed.homeScreen)) {
+      std::string names;
+      for (std::string_view n : ProfileNames()) names += (names.empty() ? "" : ", ") + std::string(n);
+      error = "unknown home screen '" + parsed.homeScreen + "' (choose " + names + ")";
       return false;
     }
   } else {

@@ -71,6 +71,7 @@ TEST(Options, RefusalsAreOneLineAndLeaveTheOptionsAlone) {
       {{"--image", "a", "--image", "b"}, "--image given twice"},
       {{"--help=yes"}, "--help takes no value"},
       {{"--new-image", "d"}, "--new-image needs --home-screen"},
+      {{"--new-image", "d", "--home-screen", "android"}, "unknown home screen 'android' (choose today, touchflo, touchflo3d)"},
       {{"--new-image", "d", "--home-screen", "today", "--image", "x"}, "--image cannot be used with --new-image"},
       {{"--new-image", "d", "--home-screen", "today", "--screenshot", "x"}, "--screenshot cannot be used"},
       {{"--new-image", "d", "--home-screen", "today", "--home-screenshot", "x"}, "--home-screenshot cannot be used"},
