@@ -106,7 +106,7 @@ homescreen::DeviceData DeviceDataOfImage() {
   if (found == ERROR_FILE_NOT_FOUND || found == ERROR_PATH_NOT_FOUND) {
     text = LegacyHomeScreenFile();  // an image made before it had one
   } else if (found != 0) {
-    error = "not a file of the image's own";
+    error = found == ERROR_ACCESS_DENIED ? "a link leading out of the image" : "not a file of the image's own";
   } else if (int failed = image::ReadRegularFile(file, text, kMaxHomeScreenFileBytes)) {
     error = failed == EACCES || failed == ELOOP ? "not a regular file"
             : failed == ENOENT                  ? "a link leading out of the image"
