@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <limits.h>
+
 #include "base/utf.h"
 #include "cli/console.h"
 
@@ -149,6 +151,14 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     // bad command line. A file or folder may not.
     if (rule->valued && value.empty() && name != u"--label" && name != u"--target") {
       error = "option " + ToUtf8(name) + " needs a value";
+      return false;
+    }
+    // No file or folder has a name that long: a slip, and one that would fill
+    // every later line with it.
+    const size_t longest = name == u"--folder" ? MAX_PATH - 1 : PATH_MAX - 1;
+    if (rule->valued && value.size() > longest && name != u"--label" && name != u"--target") {
+      error = "option " + ToUtf8(name) + " wants a path of at most " + std::to_string(longest) + " characters, not '" +
+              Shortened(value) + "'";
       return false;
     }
     bool twice = false;

@@ -4,6 +4,7 @@
 #include "profiles.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -98,6 +99,14 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
     }
     if (value->empty()) {
       error = "option " + name + " needs a value";
+      return false;
+    }
+    // Every valued option but the numbers names a file or folder.
+    if (value->size() >= PATH_MAX) {
+      size_t cut = 60;
+      while (cut > 0 && (static_cast<unsigned char>((*value)[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+      error = "option " + name + " wants a path of at most " + std::to_string(PATH_MAX - 1) + " characters, not '" +
+              value->substr(0, cut) + "... (" + std::to_string(value->size()) + " bytes)'";
       return false;
     }
     const std::string& v = *value;

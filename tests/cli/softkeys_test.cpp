@@ -434,6 +434,9 @@ TEST(Softkeys, ErrorLinesEscapeControlsAndShortenLongValues) {
       {{"softkeys", "set", std::string(32000, 'm'), "--label", "a", "--target", "b"}, 2,
        "quendar: 'softkeys set' needs left or right, not '" + std::string(60, 'm') +
            "... (32000 characters)' (try 'quendar --help')\n"},
+      {{"softkeys", "show", "--registry", std::string(32000, 'r')}, 2,
+       "quendar: option --registry wants a path of at most 4095 characters, not '" + std::string(60, 'r') +
+           "... (32000 characters)' (try 'quendar --help')\n"},
       {{"softkeys", std::string(32000, 'x') + "\t"}, 2,
        "quendar: unknown command 'softkeys " + std::string(60, 'x') + "... (32001 characters)'" +
            " (try 'quendar --help')\n"},
