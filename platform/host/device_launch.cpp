@@ -41,10 +41,9 @@ int ExitCodeOf(int result) { return result < 0 ? kExitFailed : result; }
 // Far more than any device's list of home screens.
 constexpr size_t kMaxHomeScreenFileBytes = 1024 * 1024;
 
-// Control characters of a line written as \u00XX, as the program's command
-// line writes them, so that a name or text from the image cannot move the
-// cursor or end the line.
-std::string Printable(const std::string& text) {
+}  // namespace
+
+std::string PrintableLine(std::string_view text) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : text) {
@@ -58,8 +57,6 @@ std::string Printable(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 std::u16string ProgramName() {
   std::u16string name = kProgramDevicePath;
@@ -115,7 +112,7 @@ homescreen::DeviceData DeviceDataOfImage() {
   const bool parsed = error.empty() && homescreen::ParseDeviceData(text, data, error);
   if (!parsed) {
     const std::string name = file.empty() ? ToUtf8(kHomeScreenFile) : file.string();
-    std::fprintf(stderr, "%s\n", Printable(name + ": " + error + "; the device uses its kinds' own home screens").c_str());
+    std::fprintf(stderr, "%s\n", PrintableLine(name + ": " + error + "; the device uses its kinds' own home screens").c_str());
     data = {};
     homescreen::ParseDeviceData(LegacyHomeScreenFile(), data, error);
   }
