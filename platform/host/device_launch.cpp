@@ -46,8 +46,13 @@ constexpr size_t kMaxHomeScreenFileBytes = 1024 * 1024;
 std::string PrintableLine(std::string_view text) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(text[i]);
+    // The C1 controls (U+0080 to U+009F, in UTF-8 0xC2 and 0x80 to 0x9F)
+    // steer a terminal as much as the C0 ones.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (c1) c = static_cast<unsigned char>(text[++i]);
+    if (c < 0x20 || c == 0x7F || c1) {
       out += "\\u00";
       out += digits[c >> 4];
       out += digits[c & 15];

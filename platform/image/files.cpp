@@ -173,7 +173,9 @@ int ReplaceFile(const fs::path& file, std::string_view bytes) {
   struct stat old;
   const bool existed = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   fs::path temporary;
-  const int fd = CreateNewFile(folder, "." + file.filename().string() + "-", temporary, 0666);
+  // Named after the file, cut so that a name near the longest a folder takes
+  // still leaves room for the temporary's.
+  const int fd = CreateNewFile(folder, "." + file.filename().string().substr(0, 128) + "-", temporary, 0666);
   if (fd < 0) return errno;
   int error = 0;
   {

@@ -128,9 +128,10 @@ TEST(Executable, RunRefusalsLeaveTheFolderAlone) {
   EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
 
   // A name with control characters is one line, with them written \u00XX.
-  Result controls = Launch("", "--image \"$(printf 'a\\033[31mb\\nc')\" --screenshot " + Q(dir / "s.png"));
+  Result controls =
+      Launch("", "--image \"$(printf 'a\\033[31mb\\nc\\302\\233d\\303\\251')\" --screenshot " + Q(dir / "s.png"));
   EXPECT_EQ(controls.code, 1);
-  EXPECT_EQ(controls.err, "quendar: \"a\\u001b[31mb\\u000ac\": no such folder\n");
+  EXPECT_EQ(controls.err, "quendar: \"a\\u001b[31mb\\u000ac\\u009bd\xc3\xa9\": no such folder\n");
 }
 
 TEST(Executable, WithoutADisplayItSaysHowToGetAPicture) {
