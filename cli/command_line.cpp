@@ -283,8 +283,10 @@ std::string UsageText(std::string_view exeName) {
          "                    with \"FILE: \"; with several files and a terminal on stderr\n"
          "                    a progress line shows how far it is.\n"
          "\n"
-         "Data goes to stdout, errors to stderr, one line each. An image older than\n"
-         "Windows Mobile 5.0 is refused with the dialog's version text.\n"
+         "Data goes to stdout, errors to stderr, one line each. A write that fails\n"
+         "says why after the dialog's text: \"Failed to remap left softkey. (Read-only\n"
+         "file system)\". An image older than Windows Mobile 5.0 is refused with the\n"
+         "dialog's version text.\n"
          "Exit status: 0 done (every file), 1 failed (one or more files), 2 a bad\n"
          "command line.\n";
 }
