@@ -26,6 +26,12 @@ std::u16string AccessDenied(const std::filesystem::path& file) {
   struct stat st;
   if (::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
     return u"the file is read-only";
+  // Each change takes the lock kept beside the file, which must be a file of
+  // its own.
+  std::filesystem::path lock = file;
+  lock += ".lock";
+  if (::lstat(lock.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
+    return u"its lock file is a link or no regular file";
   return Host(EACCES);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -477,6 +478,21 @@ TEST(Softkeys, AFailedWriteSaysWhy) {
   EXPECT_EQ(reset.code, 1);
   EXPECT_EQ(reset.err, file.string() + ": Softkeys could not be reset. (Read-only file system)\n");
   EXPECT_EQ(after, before);
+}
+
+TEST(Softkeys, AFailedWriteNamesALockFileThatIsNoFile) {
+  const fs::path dir = Scratch("lock");
+  const fs::path file = Reg(dir, kFixtures[0]);
+  const std::string before = Bytes(file);
+  fs::path lock = file;
+  lock += ".lock";
+  std::ofstream(dir / "elsewhere") << "mine";
+  fs::create_symlink(dir / "elsewhere", lock);
+  Result r = Quendar({"softkeys", "set", "left", "--label", "A", "--target", "\\a.exe", "--registry", file.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, file.string() + ": Failed to remap left softkey. (its lock file is a link or no regular file)\n");
+  EXPECT_EQ(Bytes(file), before);
+  EXPECT_EQ(Bytes(dir / "elsewhere"), "mine");
 }
 
 TEST(Softkeys, HelpDocumentsTheCommands) {
