@@ -1,8 +1,11 @@
 #include "cli/command_line.h"
 
+#include <limits.h>
+
 #include <limits>
 
 #include "base/utf.h"
+#include "cli/console.h"
 
 namespace cli {
 namespace {
@@ -102,11 +105,11 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
   bool known = false;
   for (const VerbName& v : kVerbs) known = known || v.group == words[0];
   if (!known) {
-    error = "unknown command '" + ToUtf8(words[0]) + "'";
+    error = "unknown command '" + Shortened(words[0]) + "'";
     return false;
   }
   if (words.size() < 2) {
-    error = "'" + ToUtf8(words[0]) + "' needs a command after it";
+    error = "'" + Shortened(words[0]) + "' needs a command after it";
     return false;
   }
   bool found = false;
@@ -117,7 +120,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     }
   }
   if (!found) {
-    error = "unknown command '" + ToUtf8(words[0]) + " " + ToUtf8(words[1]) + "'";
+    error = "unknown command '" + ToUtf8(words[0]) + " " + Shortened(words[1]) + "'";
     return false;
   }
   const std::string verbName = ToUtf8(words[0]) + " " + ToUtf8(words[1]);
@@ -138,7 +141,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     }
     const OptionRule* rule = FindOption(name);
     if (rule == nullptr) {
-      error = "unknown option '" + ToUtf8(name) + "'";
+      error = "unknown option '" + Shortened(name) + "'";
       return false;
     }
     if (!rule->allowed(parsed.verb)) {
@@ -163,6 +166,14 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     // bad command line. A file or folder may not.
     if (rule->valued && value.empty() && name != u"--label" && name != u"--target") {
       error = "option " + ToUtf8(name) + " needs a value";
+      return false;
+    }
+    // No file or folder has a name that long: a slip, and one that would fill
+    // every later line with it.
+    const size_t longest = name == u"--folder" ? MAX_PATH - 1 : PATH_MAX - 1;
+    if (rule->valued && value.size() > longest && name != u"--label" && name != u"--target") {
+      error = "option " + ToUtf8(name) + " wants a path of at most " + std::to_string(longest) + " characters, not '" +
+              Shortened(value) + "'";
       return false;
     }
     bool twice = false;
@@ -192,7 +203,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     } else if (name == u"--jobs") {
       twice = parsed.jobs != 0;
       if (!ParseJobs(value, parsed.jobs)) {
-        error = "option --jobs needs a whole number from 1 up, not '" + ToUtf8(value) + "'";
+        error = "option --jobs needs a whole number from 1 up, not '" + Shortened(value) + "'";
         return false;
       }
     }
@@ -208,7 +219,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
 
   const size_t wanted = parsed.verb == Verb::Set || parsed.verb == Verb::ShortcutAdd ? 1 : 0;
   if (positional.size() > wanted) {
-    error = "unexpected argument '" + ToUtf8(positional[wanted]) + "'";
+    error = "unexpected argument '" + Shortened(positional[wanted]) + "'";
     return false;
   }
   if (positional.size() < wanted) {
@@ -219,7 +230,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     if (positional[0] == u"left") parsed.softkey = kLeftSoftkey;
     else if (positional[0] == u"right") parsed.softkey = kRightSoftkey;
     else {
-      error = "'" + verbName + "' needs left or right, not '" + ToUtf8(positional[0]) + "'";
+      error = "'" + verbName + "' needs left or right, not '" + Shortened(positional[0]) + "'";
       return false;
     }
     if (!hasLabel || !hasTarget) {
@@ -297,8 +308,10 @@ std::string UsageText(std::string_view exeName) {
          "                    this process may use; 1: one after another). Each file's\n"
          "                    lines stay together, in the order the files were given.\n"
          "\n"
-         "Data goes to stdout, errors to stderr, one line each. An image older than\n"
-         "Windows Mobile 5.0 is refused with the dialog's version text.\n"
+         "Data goes to stdout, errors to stderr, one line each. A write that fails\n"
+         "says why after the dialog's text: \"Failed to remap left softkey. (Read-only\n"
+         "file system)\". An image older than Windows Mobile 5.0 is refused with the\n"
+         "dialog's version text.\n"
          "Exit status: 0 done (every file), 1 failed (one or more files), 2 a bad\n"
          "command line.\n";
 }

@@ -62,7 +62,7 @@ void Err(std::u16string_view text) { Line(stderr, linePrefix + Printable(text));
 void OutRaw(std::string_view utf8) { Line(stdout, std::string(utf8)); }
 
 void Complain(std::string_view programName, std::string_view utf8) {
-  Line(stderr, std::string(programName) + ": " + std::string(utf8));
+  Line(stderr, Printable(host::ToUtf16(std::string(programName) + ": " + std::string(utf8))));
 }
 
 int MessageLine(LPCWSTR text, UINT type) {
@@ -76,6 +76,14 @@ int MessageLine(LPCWSTR text, UINT type) {
 }
 
 std::string Printable(std::u16string_view text) { return Encode(text, false); }
+
+std::string Shortened(std::u16string_view value) {
+  constexpr size_t kShown = 60;
+  if (value.size() <= kShown + 3) return host::ToUtf8(value);
+  size_t cut = kShown;
+  if (IsLow(value[cut]) && IsHigh(value[cut - 1])) --cut;  // not between the halves of a pair
+  return host::ToUtf8(value.substr(0, cut)) + "... (" + std::to_string(value.size()) + " characters)";
+}
 std::string JsonString(std::u16string_view text) { return "\"" + Encode(text, true) + "\""; }
 
 }  // namespace cli

@@ -24,8 +24,8 @@ int RunStarted(const Command& command, const std::u16string& file) {
   LoadSettings();
   switch (command.verb) {
     case Verb::Show: return ShowSoftkeys(command, file);
-    case Verb::Set: return SetSoftkey(command);
-    case Verb::Reset: return ResetSoftkeysNow();
+    case Verb::Set: return SetSoftkey(command, file);
+    case Verb::Reset: return ResetSoftkeysNow(file);
     case Verb::ShortcutAdd: return AddShortcut(command);
     case Verb::ShortcutList: return ListCatalog();
     case Verb::Help: break;
@@ -45,7 +45,7 @@ int RunOnce(const Command& command) {
   if (!command.registries.empty()) {
     // A bare file: no device files, and the version a device reports by default.
     const std::u16string& file = command.registries.front();
-    SetLinePrefix(ToUtf8(file) + ": ");
+    SetLinePrefix(Printable(file) + ": ");
     if (!host::registry::Mount(std::filesystem::path(ToUtf8(file)), false, error)) {
       Err(ToUtf16(error));
       SetLinePrefix("");

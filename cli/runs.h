@@ -24,8 +24,8 @@ int RunEach(const Command& command);
 // The commands, on the mounted device after start-up. `file` is the registry
 // file as the user named it.
 int ShowSoftkeys(const Command& command, const std::u16string& file);
-int SetSoftkey(const Command& command);
-int ResetSoftkeysNow();
+int SetSoftkey(const Command& command, const std::u16string& file);
+int ResetSoftkeysNow(const std::u16string& file);
 int AddShortcut(const Command& command);
 int ListCatalog();
 

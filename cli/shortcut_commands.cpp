@@ -5,8 +5,10 @@
 #include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/failure_reason.h"
 #include "cli/runs.h"
 #include "commands/messages.h"
+#include "image/host_image.h"
 #include "shortcuts/shortcuts.h"
 
 namespace cli {
@@ -30,7 +32,7 @@ int AddShortcut(const Command& command) {
   const std::string program = ProgramName();
   const int index = FindCatalogEntry(command.name);
   if (index < 0) {
-    Complain(program, "no catalogue entry is named '" + host::ToUtf8(command.name) + "' (see '" + program +
+    Complain(program, "no catalogue entry is named '" + Shortened(command.name) + "' (see '" + program +
                           " shortcut list')");
     return kExitFailed;
   }
@@ -39,7 +41,7 @@ int AddShortcut(const Command& command) {
   CString bare = folder;
   while (bare.GetLength() > 1 && bare.Right(1) == TEXT("\\")) bare = bare.Left(bare.GetLength() - 1);
   if (!IsFolder(bare)) {
-    Complain(program, host::ToUtf8(bare.GetString()) + ": no such folder on the device");
+    Complain(program, Shortened(bare.GetString()) + ": no such folder on the device");
     return kExitFailed;
   }
   if (bare.Right(1) != TEXT("\\")) bare += TEXT("\\");
@@ -49,7 +51,12 @@ int AddShortcut(const Command& command) {
     return kExitFailed;
   }
   if (!SaveCatalogShortcut(path, appState.catalogCommands.GetAt(index))) {
-    Complain(program, host::ToUtf8(path.GetString()) + ": the shortcut could not be made");
+    const DWORD error = GetLastError();
+    std::filesystem::path folderOnHost;
+    host::image::ToHostPath(std::u16string_view(bare.GetString()), true, folderOnHost);
+    const std::u16string why = WriteFailureReason(static_cast<LONG>(error), folderOnHost / "x");
+    Complain(program, host::ToUtf8(path.GetString()) + ": the shortcut could not be made" +
+                          (why.empty() ? "" : " (" + host::ToUtf8(why) + ")"));
     return kExitFailed;
   }
   Out(msg::kShortcutAdded);

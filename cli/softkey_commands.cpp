@@ -2,8 +2,10 @@
 #include <afxwin.h>
 
 #include "app/app_state.h"
+#include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/failure_reason.h"
 #include "cli/runs.h"
 #include "commands/commands.h"
 #include "commands/messages.h"
@@ -21,6 +23,13 @@ const char16_t* HomeScreenName() {
     case HomeScreenMode::TodayKeys: break;
   }
   return u"today";
+}
+
+// The dialog's text and, on the same line, why the registry file refused the
+// write: "Failed to remap left softkey. (Read-only file system)".
+void WriteFailed(LPCWSTR text, LONG error, const std::u16string& file) {
+  const std::u16string why = WriteFailureReason(error, host::ToUtf8(file));
+  Err(std::u16string(text) + (why.empty() ? u"" : u" (" + why + u")"));
 }
 
 std::string JsonSoftkey(const CString& label, const CString& target) {
@@ -45,13 +54,14 @@ int ShowSoftkeys(const Command& command, const std::u16string& file) {
   return kExitDone;
 }
 
-int SetSoftkey(const Command& command) {
-  switch (StoreSoftkey(command.softkey, CString(command.label.c_str()), CString(command.target.c_str()))) {
+int SetSoftkey(const Command& command, const std::u16string& file) {
+  LONG failure = 0;
+  switch (StoreSoftkey(command.softkey, CString(command.label.c_str()), CString(command.target.c_str()), &failure)) {
     case ApplyOutcome::InvalidText:
       Err(msg::kInvalidFields);
       return kExitFailed;
     case ApplyOutcome::WriteFailed:
-      Err(RemapFailedText(command.softkey));
+      WriteFailed(RemapFailedText(command.softkey), failure, file);
       return kExitFailed;
     case ApplyOutcome::Stored:
       break;
@@ -60,11 +70,11 @@ int SetSoftkey(const Command& command) {
   return kExitDone;
 }
 
-int ResetSoftkeysNow() {
+int ResetSoftkeysNow(const std::u16string& file) {
   // On the Today screen a failure is also a second reset in a row: the key is
   // gone already.
   if (!ResetAndRefresh()) {
-    Err(msg::kResetFailed);
+    WriteFailed(msg::kResetFailed, appState.lastRegResult, file);
     return kExitFailed;
   }
   Out(msg::kResetDone);

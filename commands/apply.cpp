@@ -40,7 +40,7 @@ LPCWSTR RemapFailedText(SoftkeyId softkey) {
   return row != nullptr ? row->failed : nullptr;
 }
 
-ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target) {
+ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target, LONG* failure) {
   // Taken whole: a label of blanks is a label.
   if (label.IsEmpty() || target.IsEmpty()) return ApplyOutcome::InvalidText;
 
@@ -49,9 +49,14 @@ ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString
   // another instance's Apply never leaves half of each.
   BeginStoreChange();
   const BOOL labelStored = WriteSoftkeyLabel(softkey, label);
+  const LONG labelResult = appState.lastRegResult;
   const BOOL targetStored = WriteSoftkeyTarget(softkey, target);
+  const LONG targetResult = appState.lastRegResult;
   const BOOL saved = EndStoreChange();
-  if (!labelStored || !targetStored || !saved) return ApplyOutcome::WriteFailed;
+  if (!labelStored || !targetStored || !saved) {
+    if (failure) *failure = !labelStored ? labelResult : !targetStored ? targetResult : appState.lastRegResult;
+    return ApplyOutcome::WriteFailed;
+  }
 
   RegFlushKey(HKEY_CURRENT_USER);
   if (IsManilaMode()) {

@@ -13,7 +13,9 @@ void ApplySoftkey(CQuendarDlg& dialog, SoftkeyId softkey);
 // attempted) as one change of the registry and, once both are stored, flushes
 // them and refreshes a TouchFLO home screen.
 enum class ApplyOutcome { InvalidText, WriteFailed, Stored };
-ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target);
+// `failure`, when given, receives the registry result of the first write that
+// failed (lastRegResult keeps the last call's, as Apply leaves it).
+ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString& target, LONG* failure = nullptr);
 
 // The texts Apply reports for a softkey; null for a code that is no softkey.
 LPCWSTR RemapDoneText(SoftkeyId softkey);

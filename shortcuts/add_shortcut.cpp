@@ -19,24 +19,75 @@ BOOL CreateShortcutAt(CString path, CString target) {
   return SHCreateShortcut(path.GetBuffer(path.GetLength()), target.GetBuffer(target.GetLength()));
 }
 
-// Free names tried for the new shortcut beside the old one.
-constexpr int kTemporaryNames = 16;
+// A replacement is made under "<name>.~" and eight random letters or digits
+// beside the old one; these are the only names the clean-up below removes.
+constexpr WCHAR kTemporaryMark[] = TEXT(".~");
+constexpr int kRandomChars = 8;
+constexpr int kAttempts = 16;
+
+CString RandomPart() {
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned long long counter = 0;
+  // Another process drawing at the same tick sits elsewhere in memory.
+  unsigned long long x = GetTickCount() ^ reinterpret_cast<UINT_PTR>(&counter) ^ (++counter * 0x9E3779B97F4A7C15ull);
+  CString part;
+  for (int i = 0; i < kRandomChars; ++i) {
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    part += static_cast<WCHAR>(alphabet[x % 36]);
+  }
+  return part;
+}
+
+BOOL IsTemporaryName(const CString& name) {
+  const int mark = name.ReverseFind(TEXT('~'));
+  if (mark < 5 || mark != name.GetLength() - kRandomChars - 1 || name.GetAt(mark - 1) != TEXT('.')) return FALSE;
+  for (int i = mark + 1; i < name.GetLength(); ++i) {
+    const WCHAR c = name.GetAt(i);
+    if (!((c >= TEXT('a') && c <= TEXT('z')) || (c >= TEXT('0') && c <= TEXT('9')))) return FALSE;
+  }
+  // What it replaced was a shortcut.
+  CString replaced = name.Left(mark - 1);
+  replaced.MakeLower();
+  return replaced.GetLength() > 4 && replaced.Right(4) == TEXT(".lnk");
+}
+
+// A replacement ended midway leaves its new shortcut under its temporary
+// name; the next add to that folder removes such files, and only those.
+void RemoveStaleReplacements(const CString& path) {
+  const int slash = path.ReverseFind(TEXT('\\'));
+  if (slash < 0) return;
+  const CString folder = path.Left(slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(folder + TEXT("*.~*"), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (IsTemporaryName(CString(found.cFileName))) DeleteFileW(folder + found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
 
 // The device refuses to create over an existing file, but the save dialog has
 // asked and the user said yes: make the new shortcut under a free name beside
 // the old one and put it in the old one's place in one step, so a failure leaves
 // the old one whole. SHCreateShortcut never replaces anything, so a name it
-// takes was free, and the only file ever removed is the one made here.
+// takes was free, and the only file ever removed is the one made here. Another
+// add's clean-up may take it away before it is renamed: then it is made again.
 BOOL ReplaceShortcut(const CString& path, const CString& target) {
-  for (int attempt = 1; attempt <= kTemporaryNames; ++attempt) {
-    CString temporary;
-    temporary.Format(TEXT("%s.~%d"), path.GetString(), attempt);
-    if (CreateShortcutAt(temporary, target)) {
-      if (DeleteAndRenameFile(path, temporary)) return TRUE;
-      DeleteFileW(temporary);
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    const CString temporary = path + kTemporaryMark + RandomPart();
+    if (!CreateShortcutAt(temporary, target)) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return FALSE;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) return FALSE;
+    if (DeleteAndRenameFile(path, temporary)) return TRUE;
+    const DWORD error = GetLastError();
+    if (GetFileAttributesW(temporary) == INVALID_FILE_ATTRIBUTES) continue;
+    DeleteFileW(temporary);
+    SetLastError(error);
+    return FALSE;
   }
   return FALSE;
 }
@@ -88,6 +139,7 @@ BOOL AddCatalogShortcut(int index) {
 }
 
 BOOL SaveCatalogShortcut(const CString& path, const CString& command) {
+  RemoveStaleReplacements(path);
   // The command line goes in exactly as the catalogue holds it.
   if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return ReplaceShortcut(path, command);
   return CreateShortcutAt(path, command);

@@ -2,6 +2,7 @@
 #include "homescreen/home_internal.h"
 
 #include "base/utf.h"
+#include "image/host_files.h"
 #include "image/host_image.h"
 
 #include <winbase.h>
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace host::homescreen {
 namespace {
@@ -90,18 +89,25 @@ bool SameFile(const fs::path& a, const std::u16string& devicePath) {
   return !b.empty() && fs::equivalent(a, b, ec);
 }
 
-// A shortcut file holds "N#command line", N the length of what follows.
-bool ReadShortcut(const fs::path& file, std::u16string& commandLine) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Larger than any shortcut: "N#" and a command line of MAX_PATH characters.
+constexpr size_t kMaxShortcutBytes = 64 * 1024;
+
+enum class ShortcutRead { Read, NotAShortcut, Unreadable };
+
+// A shortcut file holds "N#command line", N the length of what follows. Only a
+// regular file is read: a folder or a FIFO under a shortcut's name is refused
+// at once, never waited on.
+ShortcutRead ReadShortcut(const fs::path& file, std::u16string& commandLine) {
+  std::string bytes;
+  if (image::ReadRegularFile(file, bytes, kMaxShortcutBytes) != 0) return ShortcutRead::Unreadable;
   const size_t hash = bytes.find('#');
-  if (hash == std::string::npos || hash == 0) return false;
+  if (hash == std::string::npos || hash == 0) return ShortcutRead::NotAShortcut;
   for (size_t i = 0; i < hash; ++i)
-    if (bytes[i] < '0' || bytes[i] > '9') return false;
+    if (bytes[i] < '0' || bytes[i] > '9') return ShortcutRead::NotAShortcut;
   std::string line = bytes.substr(hash + 1);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == '\0')) line.pop_back();
   commandLine = ToUtf16(line);
-  return true;
+  return ShortcutRead::Read;
 }
 
 HWND Owner() { return internal::HomeWindow(); }
@@ -136,7 +142,12 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
     return false;
   }
   std::u16string commandLine;
-  if (EndsWithNoCase(path, u".lnk") && ReadShortcut(file, commandLine)) {
+  const ShortcutRead read = EndsWithNoCase(path, u".lnk") ? ReadShortcut(file, commandLine) : ShortcutRead::NotAShortcut;
+  if (read == ShortcutRead::Unreadable) {
+    CannotFind(path);
+    return false;
+  }
+  if (read == ShortcutRead::Read) {
     if (depth >= kMaxShortcutDepth) {
       CannotFind(path);
       return false;

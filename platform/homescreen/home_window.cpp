@@ -61,14 +61,25 @@ DWORD ReadNumber(HKEY key, LPCWSTR name, DWORD absent) {
   return value;
 }
 
-// A Today item is enabled when its key exists and its "Enabled" is absent or 1.
+// "Enabled" as the device's Today screen takes it: absent, the item is
+// enabled; else up to four bytes of any type are read into a 32-bit zero, and
+// only a value that then holds 1 enables. A longer value does not fit and
+// does not enable.
+bool EnabledValue(HKEY key) {
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(key, u"Enabled", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return true;
+  DWORD value = 0;
+  size = sizeof(value);
+  return RegQueryValueExW(key, u"Enabled", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+         value == 1;
+}
+
+// A Today item is enabled when its key exists and its "Enabled" says so.
 bool ItemEnabled(const DeviceData& data, const std::u16string& item) {
   if (!data.itemsRoot) return false;
   HKEY key = nullptr;
   if (!Opens(data.itemsRoot, data.itemsKey + u"\\" + item, key)) return false;
-  DWORD probe = 0;
-  const bool hasValue = RegQueryValueExW(key, u"Enabled", nullptr, nullptr, nullptr, &probe) == ERROR_SUCCESS;
-  const bool enabled = !hasValue || ReadNumber(key, u"Enabled", 0) == 1;
+  const bool enabled = EnabledValue(key);
   RegCloseKey(key);
   return enabled;
 }
@@ -84,9 +95,7 @@ std::vector<TodayItem> EnabledItems(const DeviceData& data) {
     if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     HKEY item = nullptr;
     if (!Opens(key, name, item)) continue;
-    DWORD probe = 0;
-    const bool hasValue = RegQueryValueExW(item, u"Enabled", nullptr, nullptr, nullptr, &probe) == ERROR_SUCCESS;
-    if (!hasValue || ReadNumber(item, u"Enabled", 0) == 1) items.push_back({name, ReadNumber(item, u"Order", 0)});
+    if (EnabledValue(item)) items.push_back({name, ReadNumber(item, u"Order", 0)});
     RegCloseKey(item);
   }
   RegCloseKey(key);
@@ -103,11 +112,11 @@ void Read(Home& home) {
   Shown& shown = home.shown;
   for (int i = 0; i < 2; ++i) {
     const SoftkeyData& key = screen.keys[i];
+    // Each value on its own: one left empty (as a reset leaves the TouchFLO
+    // launcher's argument) takes its own default, whatever the others hold.
     shown.labels[i] = OrDefault(ReadText(key.label), key.defaultLabel);
-    // A default command comes with the default's arguments.
-    const std::u16string command = ReadText(key.command);
-    shown.commands[i] = command.empty() ? key.defaultCommand : command;
-    shown.arguments[i] = command.empty() ? key.defaultArguments : ReadText(key.arguments);
+    shown.commands[i] = OrDefault(ReadText(key.command), key.defaultCommand);
+    shown.arguments[i] = OrDefault(ReadText(key.arguments), key.defaultArguments);
     if (shown.menuBar) shell::SetSoftkeyLabel(shown.menuBar, i, shown.labels[i]);
   }
   if (screen.look == Look::Today) {

@@ -8,15 +8,19 @@
 #include "frontend/frontend.h"
 #include "homescreen/host_homescreen.h"
 #include "host/program_module.h"
+#include "image/host_files.h"
 #include "image/host_image.h"
 #include "profiles.h"
 
 #include <winuser.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::launcher {
@@ -34,7 +38,30 @@ void ForgetProgramQuit() {
 
 int ExitCodeOf(int result) { return result < 0 ? kExitFailed : result; }
 
+// Far more than any device's list of home screens.
+constexpr size_t kMaxHomeScreenFileBytes = 1024 * 1024;
+
 }  // namespace
+
+std::string PrintableLine(std::string_view text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(text[i]);
+    // The C1 controls (U+0080 to U+009F, in UTF-8 0xC2 and 0x80 to 0x9F)
+    // steer a terminal as much as the C0 ones.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (c1) c = static_cast<unsigned char>(text[++i]);
+    if (c < 0x20 || c == 0x7F || c1) {
+      out += "\\u00";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 std::u16string ProgramName() {
   std::u16string name = kProgramDevicePath;
@@ -77,20 +104,24 @@ fs::path ModuleFolder() {
 }
 
 homescreen::DeviceData DeviceDataOfImage() {
-  fs::path file;
-  std::string text;
-  const bool own = image::ToHostPath(kHomeScreenFile, true, file) == 0;
-  if (own) {
-    std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    text = LegacyHomeScreenFile();
-  }
   homescreen::DeviceData data;
-  std::string error;
-  if (!homescreen::ParseDeviceData(text, data, error)) {
-    std::fprintf(stderr, "%s: %s; the device uses its kinds' own home screens\n", file.string().c_str(),
-                 error.c_str());
+  std::string text, error;
+  fs::path file;
+  const DWORD found = image::ToHostPath(kHomeScreenFile, true, file);
+  if (found == ERROR_FILE_NOT_FOUND || found == ERROR_PATH_NOT_FOUND) {
+    text = LegacyHomeScreenFile();  // an image made before it had one
+  } else if (found != 0) {
+    error = found == ERROR_ACCESS_DENIED ? "a link leading out of the image" : "not a file of the image's own";
+  } else if (int failed = image::ReadRegularFile(file, text, kMaxHomeScreenFileBytes)) {
+    error = failed == EACCES || failed == ELOOP ? "not a regular file"
+            : failed == ENOENT                  ? "a link leading out of the image"
+                                                : std::strerror(failed);
+  }
+  const bool parsed = error.empty() && homescreen::ParseDeviceData(text, data, error);
+  if (!parsed) {
+    const std::string name = file.empty() ? ToUtf8(kHomeScreenFile) : file.string();
+    std::fprintf(stderr, "%s\n", PrintableLine(name + ": " + error + "; the device uses its kinds' own home screens").c_str());
+    data = {};
     homescreen::ParseDeviceData(LegacyHomeScreenFile(), data, error);
   }
   return data;
@@ -99,32 +130,49 @@ homescreen::DeviceData DeviceDataOfImage() {
 bool InstallProgramFile(std::string& error) {
   fs::path existing;
   if (image::ToHostPath(kProgramDevicePath, true, existing) == 0) return true;
-  // Each folder on the way as the image already spells it, else made.
+  // Each folder on the way as the image already spells it, else made; every
+  // step through the image's own path check, so that a link leading out is
+  // refused rather than written through.
   const std::u16string path = kProgramDevicePath;
-  fs::path host = image::FilesRoot();
   std::u16string device;
-  size_t at = 1;
-  while (at <= path.size()) {
+  fs::path host;
+  auto fail = [&](const std::string& why) {
+    error = "cannot place the program on the image: " + (host.empty() ? ToUtf8(device) : host.string()) + ": " + why;
+    return false;
+  };
+  for (size_t at = 1; at <= path.size();) {
     size_t end = path.find(u'\\', at);
     if (end == std::u16string::npos) end = path.size();
-    const std::u16string element = path.substr(at, end - at);
-    device += u"\\" + element;
+    device += u"\\" + path.substr(at, end - at);
     at = end + 1;
-    fs::path found;
-    host = image::ToHostPath(device, true, found) == 0 ? found : host / ToUtf8(element);
-    if (end == path.size()) break;
-    std::error_code ec;
-    fs::create_directory(host, ec);
-    if (ec) {
-      error = "cannot place the program on the image: " + host.string() + ": " + ec.message();
-      return false;
+    host.clear();
+    if (DWORD refused = image::ToHostPath(device, false, host)) {
+      return fail(refused == ERROR_ACCESS_DENIED ? "a link leading out of the image" : "not a folder of the image");
     }
+    if (end == path.size()) break;
+    if (::mkdir(host.c_str(), 0777) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+    std::error_code ec;
+    if (!fs::is_directory(host, ec)) return fail("not a folder");
   }
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  out << ProgramFileEntry().contents;
-  if (!out.flush()) {
-    error = "cannot place the program on the image: " + host.string();
-    return false;
+  const int fd = image::OpenRegularFile(host, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return fail(errno == EEXIST || errno == ELOOP ? "something else stands there" : std::strerror(errno));
+  const std::string& bytes = ProgramFileEntry().contents;
+  bool written = true;
+  {
+    image::FileSizeSignalHeld held;
+    for (size_t done = 0; written && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) done += static_cast<size_t>(n);
+    }
+    written = written && ::fsync(fd) == 0;
+  }
+  const int writeError = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(host.c_str());
+    return fail(std::strerror(writeError));
   }
   return true;
 }

@@ -29,6 +29,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the run could not start (image, resources, display)
 constexpr int kExitUsage = 2;   // a bad command line
 
+// A line for the terminal: control characters written \u00XX, as the
+// program's command line writes them, so that a name or text from the user or
+// the image can neither move the cursor nor end the line.
+std::string PrintableLine(std::string_view text);
+
 // The base name of the executable ("/usr/bin/tool.bin" gives "tool").
 std::string ExeBaseName(std::string_view argv0);
 

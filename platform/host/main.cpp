@@ -16,7 +16,7 @@ namespace launcher = host::launcher;
 namespace {
 
 int Fail(const std::string& exe, const std::string& error, int code) {
-  std::fprintf(stderr, "%s: %s\n", exe.c_str(), error.c_str());
+  std::fprintf(stderr, "%s: %s\n", exe.c_str(), launcher::PrintableLine(error).c_str());
   return code;
 }
 

@@ -1,8 +1,10 @@
 #include "host/options.h"
 
 #include "image/host_image.h"
+#include "profiles.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -99,6 +101,14 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
       error = "option " + name + " needs a value";
       return false;
     }
+    // Every valued option but the numbers names a file or folder.
+    if (value->size() >= PATH_MAX) {
+      size_t cut = 60;
+      while (cut > 0 && (static_cast<unsigned char>((*value)[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+      error = "option " + name + " wants a path of at most " + std::to_string(PATH_MAX - 1) + " characters, not '" +
+              value->substr(0, cut) + "... (" + std::to_string(value->size()) + " bytes)'";
+      return false;
+    }
     const std::string& v = *value;
     if (name == "--image") {
       parsed.image = v;
@@ -154,6 +164,14 @@ bool ParseOptions(std::span<const std::string> args, Options& out, std::string& 
     }
     if (parsed.homeScreen.empty()) {
       error = "--new-image needs --home-screen today|touchflo|touchflo3d";
+      return false;
+    }
+    // A home screen no image is made for is a slip in the command line, not
+    // a run that failed.
+    if (!FindProfile(parsed.homeScreen)) {
+      std::string names;
+      for (std::string_view n : ProfileNames()) names += (names.empty() ? "" : ", ") + std::string(n);
+      error = "unknown home screen '" + parsed.homeScreen + "' (choose " + names + ")";
       return false;
     }
   } else {

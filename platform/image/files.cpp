@@ -3,11 +3,13 @@
 #include "image/image_internal.h"
 
 #include <cerrno>
+#include <ctime>
 #include <random>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +19,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string RandomPart() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomChars = 12;
+
+std::mt19937_64& Generator() {
   thread_local std::mt19937_64 generator{std::random_device{}()};
+  return generator;
+}
+
+std::string RandomPart() {
   std::uniform_int_distribution<size_t> pick(0, sizeof(kAlphabet) - 2);
-  std::string part(10, 'x');
-  for (char& c : part) c = kAlphabet[pick(generator)];
+  std::string part(kRandomChars, 'x');
+  for (char& c : part) c = kAlphabet[pick(Generator())];
   return part;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
 }
 
 bool Within(const fs::path& root, const fs::path& p) {
@@ -54,6 +76,16 @@ int CreateNewFile(const fs::path& folder, std::string_view prefix, fs::path& mad
   }
   errno = EEXIST;
   return -1;
+}
+
+void SeedNewFileNames(uint64_t seed) { Generator().seed(seed); }
+
+bool IsNewFileName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kRandomChars || name.substr(0, prefix.size()) != prefix) return false;
+  for (char c : name.substr(prefix.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
 }
 
 int OpenRegularFile(const fs::path& file, int flags, mode_t mode, bool* created) {
@@ -92,6 +124,77 @@ int OpenRegularFile(const fs::path& file, int flags, mode_t mode, bool* created)
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Refuse(fd, errno);
   if (created) *created = made;
   return fd;
+}
+
+int ReadRegularFile(const fs::path& file, std::string& bytes, size_t limit) {
+  fs::path end;
+  if (!FollowInsideLink(file, end)) return ENOENT;
+  const int fd = OpenRegularFile(end, O_RDONLY);
+  if (fd < 0) return errno;
+  std::string read;
+  char buffer[16 * 1024];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n > 0 && read.size() + static_cast<size_t>(n) > limit) error = EFBIG;
+    if (n <= 0 || error) break;
+    read.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (error == 0) bytes = std::move(read);
+  return error;
+}
+
+FileSizeSignalHeld::FileSizeSignalHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+FileSizeSignalHeld::~FileSizeSignalHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGXFSZ);
+  // A signal the write raised is taken here, so unblocking does not end the
+  // process with it.
+  struct timespec now = {0, 0};
+  if (!sigismember(&old_, SIGXFSZ)) {
+    while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+int ReplaceFile(const fs::path& file, std::string_view bytes) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  struct stat old;
+  const bool existed = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  fs::path temporary;
+  // Named after the file, cut so that a name near the longest a folder takes
+  // still leaves room for the temporary's.
+  const int fd = CreateNewFile(folder, "." + file.filename().string().substr(0, 128) + "-", temporary, 0666);
+  if (fd < 0) return errno;
+  int error = 0;
+  {
+    FileSizeSignalHeld held;
+    if ((existed && ::fchmod(fd, old.st_mode & 07777) != 0) || !WriteAll(fd, bytes) || ::fsync(fd) != 0)
+      error = errno;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
 }
 
 bool FollowInsideLink(const fs::path& host, fs::path& end) {

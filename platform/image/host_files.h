@@ -7,19 +7,33 @@
 // (ToHostPath), which keeps every folder on the way inside the image.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <string>
 #include <string_view>
 
 namespace host::image {
 
 // Creates a new file `<prefix><random>` in folder with O_CREAT|O_EXCL|O_NOFOLLOW
 // and returns its descriptor (write-only, close-on-exec), setting `made`; -1 with
-// errno on failure. The random part is new for each call, so a planted name
-// cannot be predicted, and a taken name is never opened.
+// errno on failure. The random part (twelve letters or digits) is new for each
+// call, so a planted name cannot be predicted, and a taken name is never opened.
 int CreateNewFile(const std::filesystem::path& folder, std::string_view prefix, std::filesystem::path& made,
                   mode_t mode = 0600);
+
+// True when `name` has exactly the form CreateNewFile gives with `prefix`: the
+// prefix and twelve lower-case letters or digits. A writer that removes its
+// stale temporaries removes these and nothing else.
+bool IsNewFileName(std::string_view name, std::string_view prefix);
+
+// For tests: the random parts this thread draws next repeat for a seed, so
+// that a test can plant something under a name CreateNewFile will try.
+void SeedNewFileNames(uint64_t seed);
 
 // Opens `file` with the access of `flags` (O_RDONLY, O_WRONLY or O_RDWR) and
 // any of O_CREAT, O_EXCL and O_TRUNC, never following a link at its last
@@ -28,6 +42,34 @@ int CreateNewFile(const std::filesystem::path& folder, std::string_view prefix, 
 // it makes is made exclusively; `created` tells whether it did. Returns the
 // descriptor (close-on-exec, blocking) or -1 with errno.
 int OpenRegularFile(const std::filesystem::path& file, int flags, mode_t mode = 0666, bool* created = nullptr);
+
+// The whole of the regular file at a host path from ToHostPath; a link at its
+// last element is followed only to its end inside files/ (FollowInsideLink).
+// Returns 0, or an errno with `bytes` untouched: ENOENT for a dangling link or
+// one leading out, ELOOP or EACCES for a folder, a FIFO or a device (refused at
+// once, never waited on), EFBIG when it is larger than `limit`.
+int ReadRegularFile(const std::filesystem::path& file, std::string& bytes,
+                    size_t limit = std::numeric_limits<size_t>::max());
+
+// Writing past the file-size limit (ulimit -f) raises SIGXFSZ, whose default
+// ends the process. Held in this thread for the object's life, so the write
+// fails with EFBIG instead; a signal left pending is taken before unblocking.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld();
+  ~FileSizeSignalHeld();
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Puts `bytes` at `file` in one step: written to a new file beside it,
+// flushed and renamed over it, keeping an existing file's mode. A failure
+// (disk full, the file-size limit, a read-only folder) leaves whatever stood
+// there as it was and no temporary behind. Returns 0 or errno.
+int ReplaceFile(const std::filesystem::path& file, std::string_view bytes);
 
 // Where a host path from ToHostPath leads when its last element is a link
 // (which ToHostPath let through only when it stays inside files/): the end of

@@ -376,6 +376,13 @@ bool MountImage(const fs::path& dir, std::string& error) {
     error = Quote(files) + ": " + ec.message();
     return false;
   }
+  // The registry is the image's own file too: a link in its place would have
+  // the device read another file, wherever it lies.
+  struct stat registry;
+  if (::lstat((dir / kRegistry).c_str(), &registry) == 0 && S_ISLNK(registry.st_mode)) {
+    error = Quote(dir / kRegistry) + ": a link, not a file of the image's own";
+    return false;
+  }
   if (!host::registry::Mount(dir / kRegistry, false, error)) return false;
   Mounted& m = Current();
   m.dir = dir;

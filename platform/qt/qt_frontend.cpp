@@ -1,5 +1,6 @@
 #include "qt/qt_frontend.h"
 
+#include "image/host_files.h"
 #include "qt/input.h"
 #include "qt/overlays.h"
 #include "qt/screen.h"
@@ -7,6 +8,7 @@
 #include "windows/host_windows.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
@@ -24,6 +26,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace host::qt {
 
@@ -335,11 +338,17 @@ void QtFrontEnd::EndAtFirstFrame(std::function<void()> onFirstFrame) { onFirstFr
 void QtFrontEnd::EndAtHomeFrame(std::function<void()> onHomeFrame) { onHomeFrame_ = std::move(onHomeFrame); }
 
 void QtFrontEnd::SaveScreenshot() {
-  QImage image = Grab();
-  if (image.save(QString::fromStdString(screenshot_.string()), "PNG")) {
+  // Encoded in memory, then put in place in one step: a full disk or the
+  // file-size limit leaves what stood there, not half a picture.
+  QByteArray png;
+  QBuffer buffer(&png);
+  const bool encoded = buffer.open(QIODevice::WriteOnly) && Grab().save(&buffer, "PNG");
+  const int failed = encoded ? image::ReplaceFile(screenshot_, std::string_view(png.constData(), png.size())) : 0;
+  if (encoded && failed == 0) {
     screenshotTaken_ = true;
   } else {
-    screenshotError_ = "cannot write the screenshot \"" + screenshot_.string() + "\"";
+    screenshotError_ = "cannot write the screenshot \"" + screenshot_.string() + "\": " +
+                       (encoded ? std::strerror(failed) : "the picture could not be encoded");
   }
 }
 

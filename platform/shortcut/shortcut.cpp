@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,8 @@ std::optional<char> EncodeChar(char16_t c) {
 DWORD ErrnoToWin32(int error) {
   switch (error) {
     case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
+    case EDQUOT:
+    case EFBIG: return ERROR_DISK_FULL;
     case EACCES:
     case EPERM:
     case EROFS: return ERROR_ACCESS_DENIED;
@@ -79,26 +81,59 @@ void SyncFolder(const fs::path& folder) {
   }
 }
 
+constexpr char kTemporaryPrefix[] = ".shortcut-";
+
+// Removes what writers that were ended midway left in `folder`: files of the
+// exact form this writer gives its temporary files. Nothing of any other name
+// is touched, nor a link or a folder of that name. The caller holds the
+// folder's lock exclusively, so no writer is at work there.
+void RemoveStaleTemporaries(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path candidate = it->path();
+    struct stat st;
+    if (host::image::IsNewFileName(candidate.filename().string(), kTemporaryPrefix) &&
+        ::lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      ::unlink(candidate.c_str());
+  }
+}
+
 // Writes the whole file beside its place and links it in, so that no reader
-// ever sees half a shortcut and an existing file is never replaced.
+// ever sees half a shortcut and an existing file is never replaced. Every
+// writer holds the folder's lock shared while its temporary file exists; one
+// that gets it exclusively first knows that no writer is at work and clears
+// what writers ended midway left.
 DWORD CreateShortcutFile(const fs::path& file, const std::string& bytes) {
   fs::path folder = file.parent_path();
+  const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) return ErrnoToWin32(errno);
+  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) RemoveStaleTemporaries(folder);
+  if (::flock(lock, LOCK_SH) != 0) {
+    const int error = errno;
+    ::close(lock);
+    return ErrnoToWin32(error);
+  }
   fs::path temp;
-  int fd = host::image::CreateNewFile(folder, ".shortcut-", temp, 0644);
-  if (fd < 0) return ErrnoToWin32(errno);
-  bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int fd = host::image::CreateNewFile(folder, kTemporaryPrefix, temp, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    ::close(lock);
+    return ErrnoToWin32(error);
+  }
+  bool written = ::fchmod(fd, 0644) == 0;
+  {
+    host::image::FileSizeSignalHeld held;
+    written = written && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  }
   int writeError = errno;
   if (::close(fd) != 0 && written) {
     written = false;
     writeError = errno;
   }
-  DWORD result = 0;
-  if (!written) {
-    result = ErrnoToWin32(writeError);
-  } else if (::link(temp.c_str(), file.c_str()) != 0) {
-    result = ErrnoToWin32(errno);
-  }
+  DWORD result = written ? 0 : ErrnoToWin32(writeError);
+  if (result == 0 && ::link(temp.c_str(), file.c_str()) != 0) result = ErrnoToWin32(errno);
   ::unlink(temp.c_str());
+  ::close(lock);
   if (result == 0) SyncFolder(folder);
   return result;
 }

@@ -57,7 +57,8 @@ TEST_F(CommandLineInProgram, AFailedLabelWriteStillWritesTheTarget) {
   host::registry::FailMutation(1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunCommand({"softkeys", "set", "left", "--label", "Mine", "--target", "\\x.exe"}), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to remap left softkey.\n");
+  // The label's failure is the one the line gives, though the target was stored.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to remap left softkey. (No space left on device)\n");
   EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", u"SK1"), label);
   EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", u"SK1CmdParam"), u"\\x.exe");
   // Nothing is flushed or refreshed after a failure.

@@ -1,7 +1,16 @@
 // shortcut list and add through the real executable, on a device image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "run_support.h"
 
@@ -56,6 +65,69 @@ TEST(Shortcut, AddKeepsAnExistingFileUnlessToldToReplaceIt) {
   // Nothing left beside it from the replacement: the folder holds what it did
   // before, and the shortcut.
   EXPECT_EQ(Entries(folder), entries + 1);
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A replacement ended midway leaves its new shortcut under "<name>.~" and eight
+// random letters or digits; the next add to that folder removes those, and no
+// other name. Names of another form never stand in the way of a replacement.
+TEST(Shortcut, ReplaceWithLeftoversOfEarlierRunsInTheFolder) {
+  const fs::path image = NewImage(Scratch("image"), "today");
+  const fs::path folder = image / "files" / "Windows" / "Start Menu" / "Programs";
+  const std::vector<std::string> before = Names(folder);
+  std::ofstream(folder / "Calendar [Week].lnk", std::ios::binary) << "7#old.exe";
+  std::vector<std::string> kept;
+  for (int n = 1; n <= 16; ++n) kept.push_back("Calendar [Week].lnk.~" + std::to_string(n));
+  for (const char* name : {"Notes.lnk.~A1B2C3D4", "Notes.lnk.~abcdefg", "Notes.lnk.~abcdefghi", "mine.txt.~abcdefgh",
+                           ".shortcut-notes.txt"})
+    kept.push_back(name);
+  for (const std::string& name : kept) std::ofstream(folder / name) << "mine";
+  for (const char* stale : {"Calendar [Week].lnk.~k3j9x2ab", "Notes.LNK.~a1b2c3d4"})
+    std::ofstream(folder / stale) << "7#old.exe";
+
+  Result r = Quendar({"shortcut", "add", "Calendar [Week]", "--replace", "--image", image.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Bytes(folder / "Calendar [Week].lnk"), "44#poutlook.exe calendar -vw ?outres.dll,-10002");
+  std::vector<std::string> expected = before;
+  expected.insert(expected.end(), kept.begin(), kept.end());
+  expected.push_back("Calendar [Week].lnk");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(folder), expected);
+  for (const std::string& name : kept) EXPECT_EQ(Bytes(folder / name), "mine") << name;
+}
+
+// Replacements ended at random moments leave nothing for good: the next add
+// to the folder finds the folder as it was, with the shortcut.
+TEST(Shortcut, ReplacementsKilledMidwayLeaveNothingBehind) {
+  const fs::path image = NewImage(Scratch("image"), "today");
+  const fs::path folder = image / "files" / "Windows" / "Start Menu" / "Programs";
+  const std::vector<std::string> add = {"shortcut", "add", "Calendar [Week]", "--replace", "--image", image.string()};
+  ASSERT_EQ(Quendar(add).code, 0);
+  const std::vector<std::string> names = Names(folder);
+  std::vector<char*> argv = {const_cast<char*>(QUENDAR_EXE)};
+  for (const std::string& a : add) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::mt19937 random(2024);
+  int killed = 0;
+  for (int round = 0; round < 60; ++round) {
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, QUENDAR_EXE, nullptr, nullptr, argv.data(), environ), 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    if (::kill(pid, SIGKILL) == 0) ++killed;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_GT(killed, 0);
+  Result last = Quendar(add);
+  EXPECT_EQ(last.code, 0) << last.err;
+  EXPECT_EQ(Names(folder), names);
+  EXPECT_EQ(Bytes(folder / "Calendar [Week].lnk"), "44#poutlook.exe calendar -vw ?outres.dll,-10002");
 }
 
 TEST(Shortcut, AddIntoAnotherFolderAndItsRefusals) {

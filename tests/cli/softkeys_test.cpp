@@ -2,6 +2,9 @@
 // registry files and on device images of the three home screens.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -206,7 +209,7 @@ TEST(Softkeys, ResetOnEachHomeScreen) {
     // remove; the TouchFLO screens empty their values again.
     Result again = Quendar({"softkeys", "reset", "--registry", file.string()});
     EXPECT_EQ(again.code, today ? 1 : 0);
-    EXPECT_EQ(again.err, today ? file.string() + ": Softkeys could not be reset.\n" : "");
+    EXPECT_EQ(again.err, today ? file.string() + ": Softkeys could not be reset. (nothing there to change)\n" : "");
   }
 }
 
@@ -237,10 +240,10 @@ TEST(Softkeys, RefusalsAndFailuresLeaveTheFileAsItWas) {
   Result r = Quendar({"softkeys", "set", "left", "--label", "A", "--target", "\\a.exe", "--registry", file.string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, file.string() + ": Failed to remap left softkey.\n");
+  EXPECT_EQ(r.err, file.string() + ": Failed to remap left softkey. (the file is read-only)\n");
   Result reset = Quendar({"softkeys", "reset", "--registry", file.string()});
   EXPECT_EQ(reset.code, 1);
-  EXPECT_EQ(reset.err, file.string() + ": Softkeys could not be reset.\n");
+  EXPECT_EQ(reset.err, file.string() + ": Softkeys could not be reset. (the file is read-only)\n");
   EXPECT_EQ(Bytes(file), before);
   chmod(file.c_str(), 0644);
 
@@ -268,7 +271,7 @@ TEST(Softkeys, FileSizeLimitIsAFailedRemap) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, file.string() + ": Failed to remap left softkey.\n");
+  EXPECT_EQ(r.err, file.string() + ": Failed to remap left softkey. (File too large)\n");
   // The label did not fit; the short target did, as both writes are always made.
   Result show = Quendar({"softkeys", "show", "--json", "--registry", file.string()});
   Json json;
@@ -438,6 +441,84 @@ TEST(Softkeys, BadCommandLines) {
     EXPECT_EQ(Lines(r.err).size(), 1u) << shown << r.err;
     EXPECT_EQ(r.err.rfind("quendar: ", 0), 0u) << shown << r.err;
   }
+}
+
+// Error lines are one line each, whatever the user typed: control characters
+// are written \uXXXX, in the file's prefix too, and a huge value is cut.
+TEST(Softkeys, ErrorLinesEscapeControlsAndShortenLongValues) {
+  const fs::path dir = Scratch("controls");
+  const fs::path image = NewImage(dir, "today");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  } cases[] = {
+      {{"shortcut", "add", "Se\narch", "--image", image.string()}, 1,
+       "quendar: no catalogue entry is named 'Se\\u000aarch' (see 'quendar shortcut list')\n"},
+      {{"shortcut", "add", "\x1b[31mRed", "--image", image.string()}, 1,
+       "quendar: no catalogue entry is named '\\u001b[31mRed' (see 'quendar shortcut list')\n"},
+      {{"softkeys", "show", "--registry", (dir / "a\rb.reg").string()}, 1, ""},
+      {{"softkeys", "set", std::string(32000, 'm'), "--label", "a", "--target", "b"}, 2,
+       "quendar: 'softkeys set' needs left or right, not '" + std::string(60, 'm') +
+           "... (32000 characters)' (try 'quendar --help')\n"},
+      {{"softkeys", "show", "--registry", std::string(32000, 'r')}, 2,
+       "quendar: option --registry wants a path of at most 4095 characters, not '" + std::string(60, 'r') +
+           "... (32000 characters)' (try 'quendar --help')\n"},
+      {{"softkeys", std::string(32000, 'x') + "\t"}, 2,
+       "quendar: unknown command 'softkeys " + std::string(60, 'x') + "... (32001 characters)'" +
+           " (try 'quendar --help')\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1].substr(0, 20));
+    Result r = Quendar(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    if (!c.err.empty()) EXPECT_EQ(r.err, c.err);
+  }
+  // The prefix of a file whose name holds a carriage return.
+  Result r = Quendar({"softkeys", "show", "--registry", (dir / "a\rb.reg").string()});
+  EXPECT_EQ(r.err.rfind((dir / "a").string() + "\\u000db.reg: ", 0), 0u) << r.err;
+}
+
+// A write that fails says why, after the dialog's text on the same line.
+TEST(Softkeys, AFailedWriteSaysWhy) {
+  const fs::path dir = Scratch("readonly-fs");
+  fs::create_directory(dir / "mnt");
+  if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + (dir / "mnt").string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "a read-only file system is needed, and mounting one is not permitted here";
+  const fs::path file = Reg(dir / "mnt", kFixtures[0]);
+  const std::string before = Bytes(file);
+  const bool remounted =
+      std::system(("mount -o remount,ro '" + (dir / "mnt").string() + "'").c_str()) == 0;
+  Result set, reset;
+  if (remounted) {
+    set = Quendar({"softkeys", "set", "left", "--label", "A", "--target", "\\a.exe", "--registry", file.string()});
+    reset = Quendar({"softkeys", "reset", "--registry", file.string()});
+  }
+  const std::string after = Bytes(file);
+  std::system(("umount '" + (dir / "mnt").string() + "'").c_str());
+  ASSERT_TRUE(remounted);
+  EXPECT_EQ(set.code, 1);
+  EXPECT_EQ(set.err, file.string() + ": Failed to remap left softkey. (Read-only file system)\n");
+  EXPECT_EQ(reset.code, 1);
+  EXPECT_EQ(reset.err, file.string() + ": Softkeys could not be reset. (Read-only file system)\n");
+  EXPECT_EQ(after, before);
+}
+
+TEST(Softkeys, AFailedWriteNamesALockFileThatIsNoFile) {
+  const fs::path dir = Scratch("lock");
+  const fs::path file = Reg(dir, kFixtures[0]);
+  const std::string before = Bytes(file);
+  fs::path lock = file;
+  lock += ".lock";
+  std::ofstream(dir / "elsewhere") << "mine";
+  fs::create_symlink(dir / "elsewhere", lock);
+  Result r = Quendar({"softkeys", "set", "left", "--label", "A", "--target", "\\a.exe", "--registry", file.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, file.string() + ": Failed to remap left softkey. (its lock file is a link or no regular file)\n");
+  EXPECT_EQ(Bytes(file), before);
+  EXPECT_EQ(Bytes(dir / "elsewhere"), "mine");
 }
 
 TEST(Softkeys, HelpDocumentsTheCommands) {

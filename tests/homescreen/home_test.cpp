@@ -13,11 +13,21 @@
 #include "shell/host_shell.h"
 #include "system/host_clock.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/enabled_forms.h"
 #include "windows/host_windows.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +148,32 @@ TEST_F(HomeTest, TheTodayScreenShowsItsOwnerAndEnabledItemsInTheirOrder) {
   EXPECT_EQ(frontEnd.StepsRun(), 1u);
 }
 
+// The same table the program's detection runs against: the device shows the
+// TouchFLO screen exactly when the program finds TouchFLO.
+TEST_F(HomeTest, EachStoredFormOfEnabledAsTheProgramsDetectionTakesIt) {
+  MakeDevice("touchflo");
+  for (const EnabledForm& form : EnabledForms()) {
+    SCOPED_TRACE(form.name);
+    HKEY item = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\TouchFLO", 0, 0, &item), 0);
+    ASSERT_EQ(StoreEnabled(item, form), 0);
+    RegCloseKey(item);
+    ASSERT_TRUE(host::homescreen::StartHomeScreen(launcher::DeviceDataOfImage()));
+    EXPECT_EQ(Home().name, form.enabled ? u"TouchFLO" : u"Today");
+    // The Today screen's list of items reads "Enabled" the same way.
+    HKEY date = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\Date", 0, 0, &date), 0);
+    ASSERT_EQ(StoreEnabled(date, form), 0);
+    RegCloseKey(date);
+    const host::homescreen::DeviceData data = launcher::DeviceDataOfImage();
+    ASSERT_TRUE(host::homescreen::StartHomeScreen({{data.homeScreens.back()}, {}, {}, data.itemsRoot, data.itemsKey}));
+    const auto items = Home().items;
+    const bool listed = std::any_of(items.begin(), items.end(), [](const auto& i) { return i.name == u"Date"; });
+    EXPECT_EQ(listed, form.enabled);
+    host::homescreen::StopHomeScreen();
+  }
+}
+
 // ---- When each home screen reads ----
 
 struct Kind {
@@ -224,6 +260,63 @@ TEST_P(TouchFloKind, ResetShowsTheHomeScreensDefaults) {
     EXPECT_EQ(home.labels[0], kind.leftDefault);
     EXPECT_EQ(home.labels[1], u"Contacts");
     EXPECT_EQ(home.commands[0], kind.leftDefaultCommand);
+  });
+  Boot();
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+}
+
+// Each value falls back to its own default when absent or empty, whatever the
+// others hold: after Reset the TouchFLO launcher is stored with an empty
+// argument, and the softkey still opens Messaging.
+TEST_F(HomeTest, EachSoftkeyValueFallsBackToItsOwnDefault) {
+  MakeDevice("touchflo");
+  const std::u16string launcher = u"\\Program Files\\Trovik\\OpenShortcut.exe";
+  const std::u16string messaging = u"\\Windows\\Start Menu\\Messaging.lnk";
+  struct Case {
+    const char* name;
+    std::optional<std::u16string> label, command, arguments;  // none: absent
+    std::u16string shownLabel, shownCommand, shownArguments;
+  } cases[] = {
+      {"AsResetLeavesThem", u"", launcher, u"", u"Messaging", launcher, messaging},
+      {"AllAbsent", {}, {}, {}, u"Messaging", launcher, messaging},
+      {"AllEmpty", u"", u"", u"", u"Messaging", launcher, messaging},
+      {"OnlyTheArgumentStored", {}, {}, u"\\Windows\\notes.exe", u"Messaging", launcher, u"\\Windows\\notes.exe"},
+      {"OnlyTheCommandStored", u"Calc", u"\\Windows\\calc.exe", {}, u"Calc", u"\\Windows\\calc.exe", messaging},
+      {"AllStored", u"Notes", launcher, u"\\Windows\\notes.exe", u"Notes", launcher, u"\\Windows\\notes.exe"},
+  };
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", 0, 0, &key), 0);
+  auto store = [&](const char16_t* name, const std::optional<std::u16string>& value) -> LONG {
+    if (!value) {
+      const LONG removed = RegDeleteValueW(key, name);
+      return removed == ERROR_FILE_NOT_FOUND ? 0 : removed;
+    }
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+                          static_cast<DWORD>((value->size() + 1) * 2));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(store(u"SK1", c.label), 0);
+    ASSERT_EQ(store(u"SK1Cmd", c.command), 0);
+    ASSERT_EQ(store(u"SK1CmdParam", c.arguments), 0);
+    ASSERT_TRUE(host::homescreen::StartHomeScreen(launcher::DeviceDataOfImage()));
+    const Shown home = Home();
+    EXPECT_EQ(home.labels[0], c.shownLabel);
+    EXPECT_EQ(home.commands[0], c.shownCommand);
+    EXPECT_EQ(home.arguments[0], c.shownArguments);
+    host::homescreen::StopHomeScreen();
+  }
+  RegCloseKey(key);
+}
+
+TEST_F(HomeTest, AfterResetTheTouchFloSoftkeyOpensMessaging) {
+  MakeDevice("touchflo");
+  frontEnd.AnswerNextBox(IDYES);
+  Then([&] {
+    ChooseMenu(ID_MENU_RESET);
+    EXPECT_EQ(LastBox().text, u"Softkeys have been reset successfully.");
+    PressHomeSoftkey(0);
+    EXPECT_EQ(LastBox().text, u"tmail was started.\n\n\"\\Windows\\tmail.exe\"");
   });
   Boot();
   EXPECT_EQ(frontEnd.StepsRun(), 1u);
@@ -327,6 +420,42 @@ TEST_P(EachKind, AMissingTargetGetsTheShellsErrorBox) {
   Boot(false);
   EXPECT_EQ(frontEnd.StepsRun(), 1u);
   EXPECT_EQ(frontEnd.Boxes().size(), 1u);
+}
+
+// A shortcut that is a folder or a FIFO cannot be read: the shell's error box,
+// at once, and the device goes on.
+TEST_F(HomeTest, AShortcutThatIsNoFileGetsTheErrorBoxAtOnce) {
+  MakeDevice("today");
+  const std::filesystem::path lnk = HostPath(u"\\Windows\\Start Menu\\Contacts.lnk");
+  std::atomic<bool> hung{false};
+  Then([&] {
+    for (bool fifo : {false, true}) {
+      std::filesystem::remove_all(lnk);
+      if (fifo) ASSERT_EQ(::mkfifo(lnk.c_str(), 0644), 0);
+      else std::filesystem::create_directory(lnk);
+      // Lets a reader that waits on the FIFO go, so that a hang fails here.
+      std::atomic<bool> done{false};
+      std::thread watchdog([&] {
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done) {
+          hung = true;
+          const int fd = ::open(lnk.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      });
+      const size_t boxes = frontEnd.Boxes().size();
+      PressHomeSoftkey(1);
+      done = true;
+      watchdog.join();
+      ASSERT_EQ(frontEnd.Boxes().size(), boxes + 1) << (fifo ? "fifo" : "folder");
+      EXPECT_EQ(LastBox().text, kCannotFindContacts);
+      EXPECT_EQ(LastBox().type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    }
+  });
+  Boot(false);
+  EXPECT_EQ(frontEnd.StepsRun(), 1u);
+  EXPECT_FALSE(hung);
 }
 
 TEST_F(HomeTest, OpeningTargetsAsTheDeviceShellDoes) {

@@ -86,8 +86,10 @@ TEST(Executable, NewImageOfEachKindAndItsRefusals) {
   const std::string ini = Slurp(dir / "qvga" / "device.ini");
   for (const char* has : {"240", "320", "96"}) EXPECT_NE(ini.find(has), std::string::npos) << ini;
 
+  // A home screen that no image is made for is a bad command line.
   Result unknown = Launch("", "--new-image " + Q(dir / "x") + " --home-screen sense");
-  EXPECT_EQ(unknown.code, 1);
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1) << unknown.err;
   EXPECT_NE(unknown.err.find("unknown home screen 'sense' (choose today, touchflo, touchflo3d)"), std::string::npos)
       << unknown.err;
   EXPECT_FALSE(fs::exists(dir / "x" / "device.ini"));
@@ -124,6 +126,12 @@ TEST(Executable, RunRefusalsLeaveTheFolderAlone) {
   Result missing = Launch("", "--image " + Q(dir / "nowhere") + " --screenshot " + Q(dir / "s.png"));
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
+
+  // A name with control characters is one line, with them written \u00XX.
+  Result controls =
+      Launch("", "--image \"$(printf 'a\\033[31mb\\nc\\302\\233d\\303\\251')\" --screenshot " + Q(dir / "s.png"));
+  EXPECT_EQ(controls.code, 1);
+  EXPECT_EQ(controls.err, "quendar: \"a\\u001b[31mb\\u000ac\\u009bd\xc3\xa9\": no such folder\n");
 }
 
 TEST(Executable, WithoutADisplayItSaysHowToGetAPicture) {

@@ -60,7 +60,7 @@ TEST(Options, RunNewImageHelpAndVersion) {
 TEST(Options, RefusalsAreOneLineAndLeaveTheOptionsAlone) {
   struct Case {
     std::vector<std::string> args;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
@@ -71,6 +71,9 @@ TEST(Options, RefusalsAreOneLineAndLeaveTheOptionsAlone) {
       {{"--image", "a", "--image", "b"}, "--image given twice"},
       {{"--help=yes"}, "--help takes no value"},
       {{"--new-image", "d"}, "--new-image needs --home-screen"},
+      {{"--new-image", "d", "--home-screen", "android"}, "unknown home screen 'android' (choose today, touchflo, touchflo3d)"},
+      {{"--image", std::string(32000, 'e')}, "option --image wants a path of at most 4095 characters, not '" +
+                                              std::string(60, 'e') + "... (32000 bytes)'"},
       {{"--new-image", "d", "--home-screen", "today", "--image", "x"}, "--image cannot be used with --new-image"},
       {{"--new-image", "d", "--home-screen", "today", "--screenshot", "x"}, "--screenshot cannot be used"},
       {{"--new-image", "d", "--home-screen", "today", "--home-screenshot", "x"}, "--home-screenshot cannot be used"},

@@ -324,6 +324,28 @@ TEST_F(Image, MountReadsDeviceIniOnlyAsARegularFile) {
   }
 }
 
+// A registry.reg that is a link, to a file outside or inside the image, is
+// refused with one line and neither file is read into the device or written.
+TEST_F(Image, MountRefusesARegistryThatIsALink) {
+  for (bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "inside" : "outside");
+    scratch::Folder folder;
+    const fs::path dir = folder.path() / "device";
+    ASSERT_TRUE(MakeToday(dir));
+    const fs::path moved = inside ? dir / "files" / "registry.reg" : folder.path() / "outside.reg";
+    fs::rename(dir / "registry.reg", moved);
+    fs::create_symlink(moved, dir / "registry.reg");
+    const std::string before = scratch::Read(moved);
+    std::string error;
+    EXPECT_FALSE(host::image::MountImage(dir, error));
+    EXPECT_NE(error.find("a link"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_FALSE(host::image::IsMounted());
+    EXPECT_EQ(scratch::Read(moved), before);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "registry.reg")));
+  }
+}
+
 TEST_F(Image, MountRefusesAFilesFolderThatIsALink) {
   const fs::path dir = Make();
   const fs::path elsewhere = folder_.path() / "elsewhere";

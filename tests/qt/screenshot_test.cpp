@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,39 @@ TEST(ScreenshotErrors, UnwritableFileFails) {
       EXPECT_NE(line.find("cannot write the screenshot"), std::string::npos) << line;
     }
   EXPECT_EQ(ours, 1);
+}
+
+// Past the file-size limit the save fails as one line, not by SIGXFSZ: an
+// existing picture stays as it was, a new name is not left behind, and no
+// temporary file stays beside it.
+TEST(ScreenshotErrors, AFailedSaveLeavesWhatWasThere) {
+  const auto dir = qttest::FreshDir("limit");
+  const auto image = dir / "image";
+  const std::string exe = QUENDAR_EXE;
+  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen today >/dev/null"), 0);
+  const auto shots = dir / "shots";
+  std::filesystem::create_directory(shots);
+  { std::ofstream(shots / "old.png", std::ios::binary) << "the picture of yesterday"; }
+  for (const char* name : {"old.png", "new.png"}) {
+    SCOPED_TRACE(name);
+    const auto out = dir / "stderr.txt";
+    // One 1024-byte block: far less than a screen's picture.
+    EXPECT_EQ(Shell("ulimit -f 1; exec " + exe + " --image " + Quoted(image) + " --screenshot " +
+                    Quoted(shots / name) + " 2>" + Quoted(out)),
+              1);
+    std::ifstream in(out);
+    std::vector<std::string> ours;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("quendar: ", 0) == 0) ours.push_back(line);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_NE(ours[0].find("cannot write the screenshot"), std::string::npos) << ours[0];
+    EXPECT_NE(ours[0].find(name), std::string::npos) << ours[0];
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shots)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"old.png"});
+    std::ifstream old(shots / "old.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the picture of yesterday");
+  }
 }
 
 // On an image older than 5.0 the version box is the first thing that waits

@@ -2,6 +2,7 @@
 #include <shellapi_ce.h>
 
 #include "base/utf.h"
+#include "image/host_files.h"
 #include "shortcut/host_shortcut.h"
 #include "scratch.h"
 #include "test_image.h"
@@ -9,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +135,66 @@ TEST(ShortcutFailure, NullPointers) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
   EXPECT_EQ(FALSE, SHCreateShortcut(path.data(), nullptr));
   EXPECT_FALSE(fs::exists(image.Host("New.lnk")));
+}
+
+// What writers ended midway left beside their shortcuts goes at the next
+// shortcut made in that folder: files of the writer's exact temporary form,
+// and only when no writer is at work there (each holds the folder's lock
+// while its temporary file exists). Every other name stays.
+TEST(ShortcutTemporaries, ALaterShortcutRemovesOnlyStaleOnes) {
+  TestImage image;
+  image.Folder("Windows");
+  image.File("Windows/Old.lnk", "9#\\old.exe");
+  image.File("outside.txt", "precious");
+  const fs::path folder = image.Host("Windows");
+  image.File("Windows/.shortcut-k3j9x2ab0c1d", "9#\\new.exe");                   // ended before its link
+  fs::create_hard_link(folder / "Old.lnk", folder / ".shortcut-m4n5b6v7c8x9");  // ended after it
+  std::vector<std::string> kept = {".shortcut-notes.txt", ".shortcut-abcdefghijk", ".shortcut-ABCDEFGHIJKL",
+                                   ".shortcut-link00000000", ".shortcut-folder0000000", "Old.lnk"};
+  image.File("Windows/.shortcut-notes.txt", "mine");
+  image.File("Windows/.shortcut-abcdefghijk", "mine");
+  image.File("Windows/.shortcut-ABCDEFGHIJKL", "mine");
+  fs::create_symlink(image.Host("outside.txt"), folder / ".shortcut-link00000000");
+  fs::create_directory(folder / ".shortcut-folder0000000");
+  const std::vector<std::string> planted = Names(folder);
+
+  // Another writer at work: its folder lock keeps every file as it is.
+  const int writer = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(writer, LOCK_SH), 0);
+  ASSERT_EQ(TRUE, Create(u"\\Windows\\First.lnk", u"\\x.exe"));
+  ::close(writer);
+  std::vector<std::string> expected = planted;
+  expected.push_back("First.lnk");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(folder), expected);
+
+  ASSERT_EQ(TRUE, Create(u"\\Windows\\New.lnk", u"\\x.exe"));
+  expected = kept;
+  expected.insert(expected.end(), {"First.lnk", "New.lnk"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(folder), expected);
+  EXPECT_EQ(image.Read("Windows/Old.lnk"), "9#\\old.exe");
+  EXPECT_EQ(image.Read("outside.txt"), "precious");
+}
+
+// A link planted under the very name the writer draws first is neither
+// written through nor taken for a stale temporary.
+TEST(ShortcutTemporaries, PlantedLinksUnderTheNamesItTriesAreLeftAlone) {
+  TestImage image;
+  image.Folder("Windows");
+  image.File("outside.txt", "precious");
+  host::image::SeedNewFileNames(77);
+  fs::path first;
+  const int fd = host::image::CreateNewFile(image.Host("Windows"), ".shortcut-", first);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  fs::remove(first);
+  fs::create_symlink(image.Host("outside.txt"), first);
+  host::image::SeedNewFileNames(77);
+  ASSERT_EQ(TRUE, Create(u"\\Windows\\New.lnk", u"\\y.exe"));
+  EXPECT_EQ(image.Read("outside.txt"), "precious");
+  EXPECT_EQ(image.Read("Windows/New.lnk"), "6#\\y.exe");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(first)));
 }
 
 struct ReadCase {

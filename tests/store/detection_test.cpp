@@ -1,6 +1,7 @@
 // Which home screen a registry set-up selects, as the device's registry holds it.
 #include "registry_fixture.h"
 #include "store/softkey_store.h"
+#include "tests/support/enabled_forms.h"
 
 namespace {
 
@@ -68,6 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"EnabledFiveBytes", std::string(kManila2dKey) + Item(k2dItem, "hex:01,00,00,00,00"), HomeScreenMode::TodayKeys, k3dHome},
         DetectionCase{"EnabledEmptyBinary", std::string(kManila2dKey) + Item(k2dItem, "hex:"), HomeScreenMode::TodayKeys, k3dHome}),
     [](const ::testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
+
+// The same table the home screen's test runs: both read "Enabled" alike.
+TEST_F(RegistryFixture, EachStoredFormOfEnabledAsTheHomeScreenTakesIt) {
+  MountRegistry(std::string(kManila2dKey) + Item(k2dItem, nullptr));
+  for (const EnabledForm& form : EnabledForms()) {
+    SCOPED_TRACE(form.name);
+    HKEY item = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\TouchFLO", 0, 0, &item), 0);
+    ASSERT_EQ(StoreEnabled(item, form), 0);
+    RegCloseKey(item);
+    EXPECT_EQ(IsTouchFloEnabled(FALSE) != FALSE, form.enabled);
+  }
+}
 
 TEST_F(RegistryFixture, DetectionOfThreeDSkipsTheTwoDTests) {
   // The 2D presence key is missing, so a 2D test would leave a failed open behind.
