@@ -14,6 +14,12 @@ namespace {
 
 std::u16string_view View(const CString& text) { return {text.GetString(), static_cast<size_t>(text.GetLength())}; }
 
+std::string JsonSoftkey(const CString& label, const CString& target) {
+  return "{\"label\": " + JsonString(View(label)) + ", \"target\": " + JsonString(View(target)) + "}";
+}
+
+}  // namespace
+
 const char16_t* HomeScreenName() {
   switch (CurrentHomeScreenMode()) {
     case HomeScreenMode::Manila3D: return u"touchflo3d";
@@ -22,12 +28,6 @@ const char16_t* HomeScreenName() {
   }
   return u"today";
 }
-
-std::string JsonSoftkey(const CString& label, const CString& target) {
-  return "{\"label\": " + JsonString(View(label)) + ", \"target\": " + JsonString(View(target)) + "}";
-}
-
-}  // namespace
 
 int ShowSoftkeys(const Command& command, const std::u16string& file) {
   // The four values as start-up read them for the dialog's fields.

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ clang llvm libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  pkg-config libgcab-dev libxml2-dev gcab cabextract libxml2-utils
 )
 
 missing=()

@@ -27,6 +27,7 @@
 
 #include <wintypes.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,36 @@ namespace host::registry {
 bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error);
 void Unmount();  // closes every open handle
 bool IsMounted();
+
+// One change as the device's calls would make it: a value set (its type and
+// bytes), a value removed or a key removed with everything below it. `key` is
+// the path below `root` (HKEY_LOCAL_MACHINE ...), one name an element.
+struct RecordedChange {
+  enum Kind { kSetValue, kDeleteValue, kDeleteKey };
+  Kind kind;
+  HKEY root;
+  std::vector<std::u16string> key;
+  std::u16string name;  // the value's; empty: the key's default value
+  DWORD type;
+  std::vector<uint8_t> data;
+};
+
+// Recording: from StartRecording on, the device's calls change the mounted
+// registry in memory only (reads see the changes) and each set and removal is
+// recorded, a removal even where the key or value is missing here. Nothing is
+// written to the file. TakeRecording ends it, hands back the record in order
+// and puts memory back as the file has it.
+void StartRecording();
+std::vector<RecordedChange> TakeRecording();
+
+// One change of the file out of several calls: BeginChange takes the file's
+// lock and holds it until EndChange; the calls between change memory only.
+// EndChange(true) writes the file once (its error if that fails); after
+// EndChange(false) or a failed write, memory is as the file has it and the
+// file is untouched. ERROR_INVALID_FUNCTION while a recording or another
+// change is open.
+LONG BeginChange();
+LONG EndChange(bool commit);
 
 // Test hook: the n-th mutation from now (1 = the next) fails as a full disk would
 // (ERROR_DISK_FULL), leaving memory and file unchanged; 0 disarms.

@@ -54,6 +54,12 @@ struct State {
   int failMutation = 0;
   int failBeforeRename = 0;
   bool identityBySizeOnly = false;
+  // Direct: every change is written through. Recording: changes stay in memory
+  // and are kept in `record`. Batch: changes stay in memory under `batchLock`
+  // until EndChange writes them once.
+  enum class Mode { Direct, Recording, Batch } mode = Mode::Direct;
+  std::vector<RecordedChange> record;
+  bool batchDirty = false;
 };
 
 State& S() {
@@ -428,8 +434,9 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
 }
 
 // Before a read: the shared lock, when there is a lock file to take it on.
+// A recording or a batch reads what it holds in memory.
 void RefreshForRead(State& s) {
-  if (!s.mounted) return;
+  if (!s.mounted || s.mode != State::Mode::Direct) return;
   FileLock lock(s.file, FileLock::kShared);
   Refresh(s, false, lock.error() == ERROR_SUCCESS ? &lock : nullptr);
 }
@@ -487,6 +494,7 @@ bool Within(const Key* key, const Key* ancestor) {
 struct Mutation {
   explicit Mutation(State& s) : guard(s.mutex) {
     if (!s.mounted) return;  // Resolve reports it
+    if (s.mode != State::Mode::Direct) return;  // held in memory; a batch holds the lock already
     lock.emplace(s.file);
     error = lock->error();
     if (error == ERROR_SUCCESS) error = Refresh(s, true, &*lock);
@@ -495,6 +503,36 @@ struct Mutation {
   std::optional<FileLock> lock;
   LONG error = ERROR_SUCCESS;
 };
+
+// A change made in memory: written through, or kept for the recording or
+// the batch's one write.
+LONG Commit(State& s, Mutation& m) {
+  if (s.mode == State::Mode::Recording) return ERROR_SUCCESS;
+  if (s.mode == State::Mode::Batch) {
+    s.batchDirty = true;
+    return ERROR_SUCCESS;
+  }
+  return WriteThrough(s, *m.lock);
+}
+
+HKEY RootHandle(Root root) { return reinterpret_cast<HKEY>(uintptr_t{0x80000000u} + root); }
+
+// The root and names of `key`, for a recording.
+void PathOf(const State& s, const Key* key, HKEY& root, std::vector<std::u16string>& names) {
+  for (; key->parent != nullptr; key = key->parent) names.insert(names.begin(), key->name);
+  root = RootHandle(RootOf(s.doc, key));
+}
+
+// Makes the next look at the file load it again, whatever it holds.
+void ForgetIdentity(State& s) {
+  s.identity = Identity();
+  s.generation = kUnknownGeneration;
+}
+
+std::unique_ptr<FileLock>& BatchLock() {
+  static std::unique_ptr<FileLock> lock;
+  return lock;
+}
 
 }  // namespace
 
@@ -587,6 +625,58 @@ void FailBeforeRename(int n) {
   s.failBeforeRename = n;
 }
 
+void StartRecording() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.record.clear();
+  s.mode = State::Mode::Recording;
+}
+
+std::vector<RecordedChange> TakeRecording() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  std::vector<RecordedChange> out;
+  out.swap(s.record);
+  if (s.mode == State::Mode::Recording) {
+    s.mode = State::Mode::Direct;
+    // What was recorded goes: memory holds the file's contents again.
+    ForgetIdentity(s);
+    if (s.mounted) Refresh(s, false, nullptr);
+  }
+  return out;
+}
+
+LONG BeginChange() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (!s.mounted) return ERROR_REGISTRY_IO_FAILED;
+  if (s.mode != State::Mode::Direct) return ERROR_INVALID_FUNCTION;
+  auto lock = std::make_unique<FileLock>(s.file);
+  if (LONG error = lock->error()) return error;
+  if (LONG error = Refresh(s, true, lock.get())) return error;
+  BatchLock() = std::move(lock);
+  s.batchDirty = false;
+  s.mode = State::Mode::Batch;
+  return ERROR_SUCCESS;
+}
+
+LONG EndChange(bool commit) {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (s.mode != State::Mode::Batch) return ERROR_INVALID_PARAMETER;
+  LONG result = ERROR_SUCCESS;
+  if (commit && s.batchDirty) result = WriteThrough(s, *BatchLock());
+  if ((!commit || result != ERROR_SUCCESS) && s.batchDirty) {
+    // The file was not written: memory is put back as the file has it.
+    ForgetIdentity(s);
+    Refresh(s, true, BatchLock().get());
+  }
+  s.mode = State::Mode::Direct;
+  s.batchDirty = false;
+  BatchLock().reset();
+  return commit ? result : ERROR_SUCCESS;
+}
+
 void IdentityBySizeOnly(bool on) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
@@ -647,7 +737,7 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
     key = key->AddChild(path[i]);
     key->explicitSection = true;
   }
-  if (LONG error = WriteThrough(s, *m.lock)) {
+  if (LONG error = Commit(s, m)) {
     top->RemoveChild(top->children.size() - 1);
     return error;
   }
@@ -683,12 +773,17 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   std::vector<uint8_t> bytes(data, data + size);
+  if (s.mode == State::Mode::Recording) {
+    RecordedChange change{RecordedChange::kSetValue, nullptr, {}, std::u16string(name), type, bytes};
+    PathOf(s, key, change.root, change.key);
+    s.record.push_back(std::move(change));
+  }
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) {
     Value& added = key->AddValue(name);
     added.type = type;
     added.data = std::move(bytes);
-    if (LONG error = WriteThrough(s, *m.lock)) {
+    if (LONG error = Commit(s, m)) {
       key->RemoveValue(at);
       return error;
     }
@@ -696,13 +791,15 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   }
   // The name keeps the spelling it was created with, and its place.
   Value& value = key->values[at];
-  if (value.type == type && value.data == bytes) return WriteUnchanged(s, *m.lock);
+  if (value.type == type && value.data == bytes) {
+    return s.mode == State::Mode::Direct ? WriteUnchanged(s, *m.lock) : ERROR_SUCCESS;
+  }
   uint32_t oldType = value.type;
   Span oldText = value.text;
   value.data.swap(bytes);
   value.type = type;
   value.text = Span();
-  if (LONG error = WriteThrough(s, *m.lock)) {
+  if (LONG error = Commit(s, m)) {
     value.data.swap(bytes);
     value.type = oldType;
     value.text = oldText;
@@ -717,6 +814,14 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   if (m.error != ERROR_SUCCESS) return m.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, parent, key)) return error;
+  if (s.mode == State::Mode::Recording && !path.empty()) {
+    // Recorded even where the key is missing here: the device it is meant
+    // for may have it.
+    RecordedChange change{RecordedChange::kDeleteKey, nullptr, {}, {}, 0, {}};
+    PathOf(s, key, change.root, change.key);
+    change.key.insert(change.key.end(), path.begin(), path.end());
+    s.record.push_back(std::move(change));
+  }
   size_t found = 0;
   key = Walk(key, path, found);
   if (found < path.size()) return ERROR_FILE_NOT_FOUND;
@@ -724,7 +829,7 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   Key* above = key->parent;
   size_t at = above->ChildIndex(key);
   std::unique_ptr<Key> removed = above->RemoveChild(at);
-  if (LONG error = WriteThrough(s, *m.lock)) {
+  if (LONG error = Commit(s, m)) {
     above->InsertChild(at, std::move(removed));
     return error;
   }
@@ -740,10 +845,15 @@ LONG DeleteValue(HKEY handle, std::u16string_view name) {
   if (m.error != ERROR_SUCCESS) return m.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
+  if (s.mode == State::Mode::Recording) {
+    RecordedChange change{RecordedChange::kDeleteValue, nullptr, {}, std::u16string(name), 0, {}};
+    PathOf(s, key, change.root, change.key);
+    s.record.push_back(std::move(change));
+  }
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) return ERROR_FILE_NOT_FOUND;
   Value removed = key->RemoveValue(at);
-  if (LONG error = WriteThrough(s, *m.lock)) {
+  if (LONG error = Commit(s, m)) {
     key->InsertValue(at, std::move(removed));
     return error;
   }
