@@ -21,10 +21,16 @@ using Ref = std::unique_ptr<T, Unref<T>>;
 std::string Message(GError* error) {
   std::string text = error != nullptr && error->message != nullptr ? error->message : "failed";
   if (error != nullptr) g_error_free(error);
-  return text;
+  return OneLine(std::move(text));
 }
 
 }  // namespace
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return text;
+}
 
 bool WriteCabinet(const std::string& document, std::vector<uint8_t>& out, std::string& error) {
   GError* gerror = nullptr;

@@ -203,7 +203,9 @@ bool ReadDocument(std::string_view xml, std::vector<Setting>& out, std::string& 
   if (!doc || !ctxt->wellFormed) {
     const xmlError* e = xmlCtxtGetLastError(ctxt.get());
     std::string what = e != nullptr && e->message != nullptr ? e->message : "not well-formed";
-    while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
+    // libxml2's message may run over lines; the first says what is wrong.
+    what = OneLine(what.substr(0, what.find('\n')));
+    while (!what.empty() && what.back() == ' ') what.pop_back();
     error = "not well-formed XML";
     if (e != nullptr && e->line > 0) error += " (line " + std::to_string(e->line) + ": " + what + ")";
     return false;

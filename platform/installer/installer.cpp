@@ -16,16 +16,6 @@ namespace {
 // Room for the cabinet's own headers around a document at its limit.
 constexpr size_t kMaxPackageBytes = kMaxDocumentBytes + 64 * 1024;
 
-bool EndsWithNoCase(std::string_view s, std::string_view end) {
-  if (s.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i) {
-    char a = s[s.size() - end.size() + i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (a != end[i]) return false;
-  }
-  return true;
-}
-
 std::u16string Joined(const std::vector<std::u16string>& names) {
   std::u16string path;
   for (const std::u16string& name : names) path += (path.empty() ? u"" : u"\\") + name;
@@ -61,26 +51,6 @@ LONG ApplyOne(const Setting& s) {
 }
 
 }  // namespace
-
-bool ReadPackage(const std::vector<uint8_t>& bytes, std::string_view fileName, std::vector<Setting>& out,
-                 std::string& error) {
-  out.clear();
-  const bool cabinet = bytes.size() >= 4 && std::memcmp(bytes.data(), "MSCF", 4) == 0;
-  if (cabinet || EndsWithNoCase(fileName, ".cab") || EndsWithNoCase(fileName, ".cpf")) {
-    std::string document;
-    if (!cabinet) {
-      error = "not a cabinet file";
-      return false;
-    }
-    if (!ReadCabinet(bytes, document, error)) return false;
-    if (!ReadDocument(document, out, error)) {
-      error = "_setup.xml: " + error;
-      return false;
-    }
-    return true;
-  }
-  return ReadDocument(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out, error);
-}
 
 bool ReadPackageFile(const std::filesystem::path& file, std::vector<Setting>& out, std::string& error) {
   out.clear();

@@ -26,6 +26,10 @@ bool EncodeValue(Setting& setting, std::string& error);
 
 namespace host::installer {
 
+// A library's message as one line: control characters (a line break, or
+// the bytes of a name it quotes) become blanks.
+std::string OneLine(std::string text);
+
 // The document held in a cabinet. False with one line when the bytes are no
 // cabinet, or one a package may not be.
 bool ReadCabinet(const std::vector<uint8_t>& bytes, std::string& document, std::string& error);
