@@ -68,8 +68,8 @@ std::vector<RecordedChange> TakeRecording();
 // lock and holds it until EndChange; the calls between change memory only.
 // EndChange(true) writes the file once (its error if that fails); after
 // EndChange(false) or a failed write, memory is as the file has it and the
-// file is untouched. ERROR_INVALID_FUNCTION while a recording or another
-// change is open.
+// file is untouched. BeginChange fails with ERROR_INVALID_FUNCTION while a
+// recording or another change is open, EndChange when none is.
 LONG BeginChange();
 LONG EndChange(bool commit);
 

@@ -663,7 +663,7 @@ LONG BeginChange() {
 LONG EndChange(bool commit) {
   State& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  if (s.mode != State::Mode::Batch) return ERROR_INVALID_PARAMETER;
+  if (s.mode != State::Mode::Batch) return ERROR_INVALID_FUNCTION;
   LONG result = ERROR_SUCCESS;
   if (commit && s.batchDirty) result = WriteThrough(s, *BatchLock());
   if ((!commit || result != ERROR_SUCCESS) && s.batchDirty) {
