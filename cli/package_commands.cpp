@@ -134,6 +134,15 @@ std::string JsonLine(const Setting& s) {
 
 std::u16string BaseName(const std::u16string& file) { return fs::path(file).filename().u16string(); }
 
+// A host path as the user named it: a link to the package is the package.
+// The installer itself follows no link at the end of a path.
+fs::path HostFile(const std::u16string& file) {
+  const fs::path path(ToUtf8(file));
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? path : resolved;
+}
+
 }  // namespace
 
 int MakePackage(const Command& command) {
@@ -168,7 +177,7 @@ int MakePackage(const Command& command) {
 int ShowPackage(const Command& command) {
   std::vector<Setting> settings;
   std::string error;
-  if (!host::installer::ReadPackageFile(fs::path(ToUtf8(command.file)), settings, error)) {
+  if (!host::installer::ReadPackageFile(HostFile(command.file), settings, error)) {
     Err(command.file + u": " + ToUtf16(error));
     return kExitFailed;
   }
@@ -185,7 +194,7 @@ int InstallPackage(const Command& command) {
   std::vector<Setting> settings;
   std::string error;
   const std::u16string name = BaseName(command.file);
-  if (!host::installer::ReadPackageFile(fs::path(ToUtf8(command.file)), settings, error)) {
+  if (!host::installer::ReadPackageFile(HostFile(command.file), settings, error)) {
     Err(command.file + u": " + ToUtf16(error));
     Out(host::installer::ResultText(name, false));
     return kExitFailed;

@@ -56,7 +56,10 @@ bool ReadPackageFile(const std::filesystem::path& file, std::vector<Setting>& ou
   out.clear();
   int fd = image::OpenRegularFile(file, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    error = errno == ENOENT ? "there is no such file" : std::string("cannot be read (") + std::strerror(errno) + ")";
+    error = errno == ENOENT  ? "there is no such file"
+            : errno == ELOOP ? "a link, which is not followed"
+            : errno == EACCES ? "not a regular file, or not readable"
+                             : std::string("cannot be read (") + std::strerror(errno) + ")";
     return false;
   }
   std::vector<uint8_t> bytes;

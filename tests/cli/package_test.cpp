@@ -174,6 +174,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "    <characteristic type=\"HKLM\\Software\\By Hand\" translation=\"filesystem\">\n"
             "      <parm name=\"Count\" value=\"-5\" datatype=\"integer\"/>\n"
             "      <parm name=\"Max\" value=\"2147483647\" datatype=\"integer\"/>\n"
+            "      <parm name=\"Min\" value=\"-2147483648\" datatype=\"integer\"/>\n"
             "      <parm name=\"Flag\" value=\"1\" datatype=\"boolean\"/>\n"
             "      <parm name=\"Blob\" value=\"AAEC/w==\" datatype=\"binary\"/>\n"
             "      <parm name=\"List\" value=\"a&#xF000;b&#xF000;&#xF000;\" datatype=\"multiplestring\"/>\n"
@@ -190,6 +191,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 Open = \"\\Windows\\tmail.exe\" string\n"
             "set HKLM\\Software\\By Hand Count = -5 integer\n"
             "set HKLM\\Software\\By Hand Max = 2147483647 integer\n"
+            "set HKLM\\Software\\By Hand Min = -2147483648 integer\n"
             "set HKLM\\Software\\By Hand Flag = 1 boolean\n"
             "set HKLM\\Software\\By Hand Blob = \"AAEC/w==\" binary\n"
             "set HKLM\\Software\\By Hand List = \"a\xef\x80\x80" "b\xef\x80\x80\xef\x80\x80\" multiplestring\n"
@@ -207,6 +209,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
       "[HKEY_LOCAL_MACHINE\\Software\\By Hand]",
       "\"Count\"=dword:fffffffb",
       "\"Max\"=dword:7fffffff",
+      "\"Min\"=dword:80000000",
       "\"Flag\"=dword:00000001",
       "\"Blob\"=hex:00,01,02,ff",
       "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00",
@@ -310,6 +313,7 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
       {"compressed.cab", "", "the cabinet is compressed"},
       {"oversized.cab", "", "larger than 1 MB"},
       {"bad-document.cab", "", "_setup.xml: line 6: a characteristic of the provider 'FileOperation'"},
+      {"fifo.cab", "", "not a regular file"},  // refused at once, not waited on
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -322,6 +326,7 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
       package = Cabinet(dir, name, {{"_setup.xml", good + "<!--" + std::string(1u << 20, 'x') + "-->"}});
     else if (name == "bad-document.cab")
       package = Cabinet(dir, name, {{"_setup.xml", OtherProvider()}});
+    else if (name == "fifo.cab") ASSERT_EQ(mkfifo(package.c_str(), 0644), 0);
     else WriteFile(package, c.bytes);
     const auto before = Snapshot(image);
 
