@@ -19,7 +19,6 @@ namespace {
 // is ever expanded, so nested entities cost nothing.
 struct ParseState {
   bool declaredEntity = false;
-  internalSubsetSAXFunc internalSubset = nullptr;
 };
 
 void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
