@@ -22,16 +22,18 @@ struct OptionRule {
   bool (*allowed)(Verb);
 };
 
-bool OnStore(Verb v) { return v == Verb::Show || v == Verb::Set || v == Verb::Reset; }
-bool OnAnyImage(Verb v) { return v != Verb::Help; }
-bool OnShow(Verb v) { return v == Verb::Show; }
+bool OnStore(Verb v) { return v == Verb::Show || v == Verb::Set || v == Verb::Reset || v == Verb::Package; }
+bool OnAnyImage(Verb v) { return v != Verb::Help && v != Verb::PackageShow; }
+bool OnShow(Verb v) { return v == Verb::Show || v == Verb::PackageShow; }
+bool OnPackage(Verb v) { return v == Verb::Package; }
 bool OnSet(Verb v) { return v == Verb::Set; }
 bool OnAdd(Verb v) { return v == Verb::ShortcutAdd; }
 
 const OptionRule kOptions[] = {
     {u"--image", true, OnAnyImage}, {u"--registry", true, OnStore}, {u"--json", false, OnShow},
     {u"--label", true, OnSet},      {u"--target", true, OnSet},     {u"--folder", true, OnAdd},
-    {u"--replace", false, OnAdd},   {u"--jobs", true, OnStore},
+    {u"--replace", false, OnAdd},   {u"--jobs", true, OnStore},     {u"--output", true, OnPackage},
+    {u"--reset", false, OnPackage},
 };
 
 // A whole decimal number from 1 up: no sign, no blanks.
@@ -61,8 +63,20 @@ struct VerbName {
 const VerbName kVerbs[] = {
     {u"softkeys", u"show", Verb::Show},       {u"softkeys", u"set", Verb::Set},
     {u"softkeys", u"reset", Verb::Reset},     {u"shortcut", u"add", Verb::ShortcutAdd},
-    {u"shortcut", u"list", Verb::ShortcutList},
+    {u"shortcut", u"list", Verb::ShortcutList}, {u"softkeys", u"package", Verb::Package},
+    {u"package", u"show", Verb::PackageShow},     {u"package", u"install", Verb::PackageInstall},
 };
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// A package is a cabinet (.cab, .cpf) or the document itself (.xml).
+bool IsPackageName(const std::u16string& file) {
+  const size_t dot = file.rfind(u'.');
+  if (dot == std::u16string::npos || file.find_first_of(u"/", dot) != std::u16string::npos) return false;
+  std::u16string ending;
+  for (size_t i = dot; i < file.size(); ++i) ending += Lower(file[i]);
+  return ending == u".cab" || ending == u".cpf" || ending == u".xml";
+}
 
 }  // namespace
 
@@ -206,6 +220,12 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
         error = "option --jobs needs a whole number from 1 up, not '" + Shortened(value) + "'";
         return false;
       }
+    } else if (name == u"--output") {
+      twice = !parsed.output.empty();
+      parsed.output = value;
+    } else if (name == u"--reset") {
+      twice = parsed.reset;
+      parsed.reset = true;
     }
     if (twice) {
       error = "option " + ToUtf8(name) + " given twice";
@@ -217,13 +237,29 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     return false;
   }
 
-  const size_t wanted = parsed.verb == Verb::Set || parsed.verb == Verb::ShortcutAdd ? 1 : 0;
+  if (parsed.verb == Verb::Package) {
+    if (parsed.registries.size() > 1) {
+      error = "'" + verbName + "' takes one --registry FILE";
+      return false;
+    }
+    if (parsed.output.empty()) {
+      error = "'" + verbName + "' needs --output FILE";
+      return false;
+    }
+    if (!IsPackageName(parsed.output)) {
+      error = "the package '" + ToUtf8(parsed.output) + "' must end in .cab, .cpf or .xml";
+      return false;
+    }
+  }
+  const bool onFile = parsed.verb == Verb::PackageShow || parsed.verb == Verb::PackageInstall;
+  const size_t wanted = parsed.verb == Verb::Set || parsed.verb == Verb::ShortcutAdd || onFile ? 1 : 0;
   if (positional.size() > wanted) {
     error = "unexpected argument '" + Shortened(positional[wanted]) + "'";
     return false;
   }
   if (positional.size() < wanted) {
-    error = "'" + verbName + "' needs " + (parsed.verb == Verb::Set ? "left or right" : "a catalogue name");
+    error = "'" + verbName + "' needs " +
+            (parsed.verb == Verb::Set ? "left or right" : onFile ? "a package FILE" : "a catalogue name");
     return false;
   }
   if (parsed.verb == Verb::Set) {
@@ -239,6 +275,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     }
   }
   if (parsed.verb == Verb::ShortcutAdd) parsed.name = positional[0];
+  if (onFile) parsed.file = positional[0];
   out = std::move(parsed);
   return true;
 }
@@ -270,6 +307,9 @@ std::string UsageText(std::string_view exeName) {
          "  " + n + " softkeys reset [--image DIR | --registry FILE ...] [--jobs N]\n"
          "  " + n + " shortcut add   NAME [--image DIR] [--folder DEVICE-FOLDER] [--replace]\n"
          "  " + n + " shortcut list  [--image DIR]\n"
+         "  " + n + " softkeys package --output FILE [--reset] [--image DIR | --registry FILE]\n"
+         "  " + n + " package show    FILE [--json]\n"
+         "  " + n + " package install FILE [--image DIR]\n"
          "\n"
          "They do the dialog's work without a screen, on the default image (the one\n"
          "the dialog uses), on the image in DIR, or on exported registry files alone.\n"
@@ -296,6 +336,16 @@ std::string UsageText(std::string_view exeName) {
          "                  \\Windows\\Start Menu\\Programs. An existing file is kept\n"
          "                  unless --replace is given.\n"
          "  shortcut list   the catalogue the image gives: name, a tab, command line.\n"
+         "  softkeys package  a provisioning package that sets on a device what Apply of\n"
+         "                  each softkey would write here, with the labels and targets\n"
+         "                  held now (with --reset: what Reset would do). FILE ending in\n"
+         "                  .cab or .cpf is a cabinet holding _setup.xml alone; .xml is\n"
+         "                  the document itself. A device installs it when it is tapped.\n"
+         "  package show    what a package does, one line per setting:\n"
+         "                  set KEY NAME = VALUE DATATYPE, or remove KEY [NAME];\n"
+         "                  with --json one object per setting.\n"
+         "  package install applies a package to the image as the device's installer\n"
+         "                  does: every setting or none, and the device's result text.\n"
          "\n"
          "  --image DIR       work on the device image in DIR\n"
          "  --registry FILE   work on the exported registry file alone; may be repeated.\n"

@@ -15,7 +15,7 @@ namespace cli {
 // are doubled only where a double quote follows them.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
 
-enum class Verb { Help, Show, Set, Reset, ShortcutAdd, ShortcutList };
+enum class Verb { Help, Show, Set, Reset, ShortcutAdd, ShortcutList, Package, PackageShow, PackageInstall };
 
 struct Command {
   Verb verb = Verb::Help;
@@ -28,6 +28,9 @@ struct Command {
   std::u16string name;                   // shortcut add: the catalogue entry
   std::optional<std::u16string> folder;  // shortcut add: --folder
   bool replace = false;
+  std::u16string output;  // softkeys package: --output, ending in .cab, .cpf or .xml
+  bool reset = false;     // softkeys package: --reset
+  std::u16string file;    // package show and install: the package
 };
 
 // Parses the words. On a bad command line returns false with a one-line error.

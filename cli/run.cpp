@@ -28,6 +28,9 @@ int RunStarted(const Command& command, const std::u16string& file) {
     case Verb::Reset: return ResetSoftkeysNow(file);
     case Verb::ShortcutAdd: return AddShortcut(command);
     case Verb::ShortcutList: return ListCatalog();
+    case Verb::Package: return MakePackage(command);
+    case Verb::PackageShow:
+    case Verb::PackageInstall:
     case Verb::Help: break;
   }
   return kExitBadCommandLine;
@@ -81,6 +84,10 @@ int RunCommandLine(LPCWSTR commandLine) {
     OutRaw(usage);
     return kExitDone;
   }
+  // A package is read, and installed, by the device's installer: the
+  // program does not start for it.
+  if (command.verb == Verb::PackageShow) return ShowPackage(command);
+  if (command.verb == Verb::PackageInstall) return InstallPackage(command);
   if (command.registries.size() > 1) return RunEach(command);
   return RunOnce(command);
 }

@@ -29,4 +29,13 @@ int ResetSoftkeysNow(const std::u16string& file);
 int AddShortcut(const Command& command);
 int ListCatalog();
 
+// The home screen start-up detected, by its command-line name.
+const char16_t* HomeScreenName();
+
+// softkeys package, on the mounted device after start-up; package show and
+// install, on their own.
+int MakePackage(const Command& command);
+int ShowPackage(const Command& command);
+int InstallPackage(const Command& command);
+
 }  // namespace cli

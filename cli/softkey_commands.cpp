@@ -16,6 +16,12 @@ namespace {
 
 std::u16string_view View(const CString& text) { return {text.GetString(), static_cast<size_t>(text.GetLength())}; }
 
+std::string JsonSoftkey(const CString& label, const CString& target) {
+  return "{\"label\": " + JsonString(View(label)) + ", \"target\": " + JsonString(View(target)) + "}";
+}
+
+}  // namespace
+
 const char16_t* HomeScreenName() {
   switch (CurrentHomeScreenMode()) {
     case HomeScreenMode::Manila3D: return u"touchflo3d";
@@ -25,15 +31,13 @@ const char16_t* HomeScreenName() {
   return u"today";
 }
 
+namespace {
+
 // The dialog's text and, on the same line, why the registry file refused the
 // write: "Failed to remap left softkey. (Read-only file system)".
 void WriteFailed(LPCWSTR text, LONG error, const std::u16string& file) {
   const std::u16string why = WriteFailureReason(error, host::ToUtf8(file));
   Err(std::u16string(text) + (why.empty() ? u"" : u" (" + why + u")"));
-}
-
-std::string JsonSoftkey(const CString& label, const CString& target) {
-  return "{\"label\": " + JsonString(View(label)) + ", \"target\": " + JsonString(View(target)) + "}";
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ class FileDialog {
   FileDialog(OPENFILENAMEW& record, FileDialogKind kind);
 
   FileDialogKind kind() const { return kind_; }
+  // A browser of files (the shell's File Explorer) opens what is tapped: a
+  // folder, or a file, which a plain open dialog only selects.
+  bool opensOnTap() const { return opensOnTap_; }
+  void SetOpensOnTap(bool on) { opensOnTap_ = on; }
   const OPENFILENAMEW& record() const { return record_; }
   HWND owner() const { return record_.hwndOwner; }
   DWORD flags() const { return record_.Flags; }
@@ -110,6 +114,7 @@ class FileDialog {
 
   OPENFILENAMEW& record_;
   FileDialogKind kind_;
+  bool opensOnTap_ = false;
   std::u16string title_;
   std::vector<FileFilter> filters_;
   size_t filterIndex_ = 0;
@@ -133,6 +138,10 @@ class FileDialogPresenter {
 // The presenter in use (not owned); null: every file dialog fails.
 FileDialogPresenter* CurrentFileDialogPresenter();
 void SetFileDialogPresenter(FileDialogPresenter* presenter);
+
+// The open dialog as a browser of files that opens what is tapped; otherwise
+// as gsGetOpenFileName.
+BOOL BrowseForFile(OPENFILENAMEW* record);
 
 // Case-insensitive wildcard match of one file name against a pattern list such
 // as "*.lnk" or "*.exe;*.cpl" ('*' any run, '?' one character; "*.*" all files).

@@ -32,7 +32,7 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-BOOL RunFileDialog(OPENFILENAME* record, host::FileDialogKind kind) {
+BOOL RunFileDialog(OPENFILENAME* record, host::FileDialogKind kind, bool opensOnTap = false) {
   if (!record) return Fail(CDERR_INITIALIZATION);
   // 76 names the Windows CE form; the library knows no other.
   if (record->lStructSize != OPENFILENAME_SIZE_CE) return Fail(CDERR_STRUCTSIZE);
@@ -41,6 +41,7 @@ BOOL RunFileDialog(OPENFILENAME* record, host::FileDialogKind kind) {
   if (!presenter) return Fail(CDERR_DIALOGFAILURE);
 
   host::FileDialog dialog(*record, kind);
+  dialog.SetOpensOnTap(opensOnTap);
   bool ran;
   {
     OwnerDisabled modal(record->hwndOwner);
@@ -60,3 +61,5 @@ BOOL gsGetOpenFileName(OPENFILENAME* record) { return RunFileDialog(record, host
 BOOL gsGetSaveFileName(OPENFILENAME* record) { return RunFileDialog(record, host::FileDialogKind::Save); }
 
 DWORD CommDlgExtendedError() { return lastDialogError; }
+
+BOOL host::BrowseForFile(OPENFILENAMEW* record) { return RunFileDialog(record, host::FileDialogKind::Open, true); }

@@ -4,6 +4,7 @@
 #include "base/utf.h"
 #include "image/host_files.h"
 #include "image/host_image.h"
+#include "installer/host_installer.h"
 
 #include <winbase.h>
 #include <winuser.h>
@@ -130,6 +131,16 @@ void Started(const std::u16string& program, const std::u16string& arguments) {
               MB_OK | MB_ICONINFORMATION);
 }
 
+// The device's installer takes a package, whatever it holds; as on the
+// device, nothing is refreshed: the home screen shows it after a soft reset.
+void Install(const fs::path& file, const std::u16string& path) {
+  std::string error;
+  const bool installed = installer::InstallFile(file, error);
+  const std::u16string name = path.substr(path.find_last_of(u'\\') + 1);
+  MessageBoxW(Owner(), installer::ResultText(name, installed).c_str(), Title(path).c_str(),
+              MB_OK | (installed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+}
+
 bool OpenAt(const std::u16string& target, const std::u16string& arguments, int depth) {
   std::u16string path = Unquoted(target);
   if (path.empty()) return false;
@@ -160,6 +171,10 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
   // A launcher's argument is the one file it opens, blanks and all.
   for (const std::u16string& launcher : Data().launchers)
     if (SameFile(file, launcher) && !arguments.empty()) return OpenAt(arguments, {}, depth + 1);
+  if (EndsWithNoCase(path, u".cab") || EndsWithNoCase(path, u".cpf")) {
+    Install(file, path);
+    return true;
+  }
   Program& own = TheProgram();
   if (own.run && SameFile(file, own.path)) {
     auto run = own.run;  // the program may be set again while it runs
@@ -172,7 +187,7 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
 
 struct StartEntry {
   std::u16string label;
-  std::u16string target;
+  std::u16string target;  // empty: File Explorer
 };
 
 std::vector<StartEntry> Shortcuts(const std::u16string& folder) {
@@ -221,18 +236,18 @@ bool OpenStartMenu() {
   };
   for (const StartEntry& entry : entries) add(menu, entry);
   for (const StartEntry& entry : top) add(menu, entry);
-  if (!programs.empty()) {
-    HMENU sub = CreatePopupMenu();
-    for (const StartEntry& entry : programs) add(sub, entry);
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"Programs");
-  }
+  HMENU sub = CreatePopupMenu();
+  add(sub, StartEntry{u"File Explorer", {}});
+  for (const StartEntry& entry : programs) add(sub, entry);
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"Programs");
   RECT work{};
   GetWindowRect(home, &work);
   const UINT picked =
       static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, work.left, work.top, 0, home, nullptr));
   DestroyMenu(menu);
   if (picked < kFirst || picked - kFirst >= all.size()) return true;
-  Open(all[picked - kFirst].target);
+  if (all[picked - kFirst].target.empty()) RunFileExplorer();
+  else Open(all[picked - kFirst].target);
   return true;
 }
 

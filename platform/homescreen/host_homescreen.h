@@ -94,14 +94,20 @@ const std::u16string& ProgramPath();
 
 // Opens a target as the device shell does: a shortcut file is resolved to its
 // command line, a launcher opens its argument, the program's path starts the
-// program; any other existing file gets a notice of what was started; a
-// missing one the shell's error box. Returns false for a missing target.
+// program, a provisioning package (.cab, .cpf) is installed with the device's
+// installer and its result shown in a box; any other existing file gets a
+// notice of what was started; a missing one the shell's error box. Returns
+// false for a missing target.
 bool Open(const std::u16string& target, const std::u16string& arguments = {});
 
 // The Start menu over the home screen: the program, then the shortcuts of
-// "\Windows\Start Menu" and its Programs folder; the choice is opened.
-// False when no home screen runs.
+// "\Windows\Start Menu" and its Programs folder, where File Explorer comes
+// first; the choice is opened. False when no home screen runs.
 bool OpenStartMenu();
+
+// File Explorer, from "\My Documents": the device's file dialog over and
+// over, each file chosen opened as Open does, until the user cancels.
+void RunFileExplorer();
 
 // ---- Boot ----
 

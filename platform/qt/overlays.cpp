@@ -411,12 +411,18 @@ FileDialogView::FileDialogView(DeviceScreen& screen, FileDialog& dialog)
                            .arg(std::max(1, look.Px(1)))
                            .arg(look.Px(1)));
   connect(list_, &QListWidget::itemClicked, [this](QListWidgetItem* item) {
+    if (dialog_.opensOnTap()) {
+      Activated(item);
+      return;
+    }
     if (!item->data(Qt::UserRole).toBool()) {
       dialog_.SelectFile(FromQ(item->text()));
       if (name_) name_->setText(ToQ(dialog_.fileName()));
     }
   });
-  connect(list_, &QListWidget::itemDoubleClicked, [this](QListWidgetItem* item) { Activated(item); });
+  connect(list_, &QListWidget::itemDoubleClicked, [this](QListWidgetItem* item) {
+    if (!dialog_.opensOnTap()) Activated(item);  // a browser opened it at the first tap
+  });
   typeLabel_ = new QLabel(QStringLiteral("Type:"), this);
   typeLabel_->setFont(look.ControlFont());
   filter_ = new DropDown(screen.frontEnd(), this, QStringLiteral("filedialog-filter"));

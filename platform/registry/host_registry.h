@@ -33,6 +33,7 @@
 
 #include <wintypes.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,10 +62,34 @@ bool IsMounted();
 // its calls. Process-wide, like the registry.
 void BeginChange();
 LONG EndChange();
+// Ends the change in progress, however deeply nested, without storing it:
+// every call of it is taken back from memory and the file stays as it was.
+void DiscardChange();
 
 // Test hook: the n-th EndChange from now that has something to save fails as
 // the rename would (ERROR_WRITE_FAULT); 0 disarms.
 void FailChangeEnd(int n);
+
+// One change as the device's calls would make it: a value set (its type and
+// bytes), a value removed or a key removed with everything below it. `key` is
+// the path below `root` (HKEY_LOCAL_MACHINE ...), one name an element.
+struct RecordedChange {
+  enum Kind { kSetValue, kDeleteValue, kDeleteKey };
+  Kind kind;
+  HKEY root;
+  std::vector<std::u16string> key;
+  std::u16string name;  // the value's; empty: the key's default value
+  DWORD type;
+  std::vector<uint8_t> data;
+};
+
+// Recording: from StartRecording on, the device's calls change the mounted
+// registry in memory only (reads see the changes) and each set and removal is
+// recorded, a removal even where the key or value is missing here. Nothing is
+// written to the file and no lock is taken. TakeRecording ends it, hands back the record in order
+// and puts memory back as the file has it.
+void StartRecording();
+std::vector<RecordedChange> TakeRecording();
 
 // Test hook: the n-th mutation from now (1 = the next) fails as a full disk would
 // (ERROR_DISK_FULL), leaving memory and file unchanged; 0 disarms.

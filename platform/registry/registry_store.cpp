@@ -79,6 +79,17 @@ std::vector<std::pair<uintptr_t, Key*>> DropHandlesWithin(State& s, const Key* r
   return dropped;
 }
 
+// A set or removal made while recording: where it happens (the root and the
+// names below it, `below` added under `key`) and what it stores.
+void Record(State& s, RecordedChange::Kind kind, const Key* key, const std::vector<std::u16string>& below,
+            std::u16string_view name, DWORD type, const std::vector<uint8_t>& data) {
+  RecordedChange change{kind, nullptr, {}, std::u16string(name), type, data};
+  for (; key->parent != nullptr; key = key->parent) change.key.insert(change.key.begin(), key->name);
+  change.root = reinterpret_cast<HKEY>(uintptr_t{0x80000000u} + RootOf(s.doc, key));
+  change.key.insert(change.key.end(), below.begin(), below.end());
+  s.record.push_back(std::move(change));
+}
+
 }  // namespace
 
 namespace detail {
@@ -139,7 +150,7 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
     std::unique_ptr<Key> made = top->RemoveChild(at);
     DropHandlesWithin(s, made.get());
   };
-  if (LONG error = Store(s, *m.lock, undo)) return error;
+  if (LONG error = Store(s, m.lock, undo)) return error;
   *result = NewHandle(s, key);
   if (disposition != nullptr) *disposition = REG_CREATED_NEW_KEY;
   return ERROR_SUCCESS;
@@ -172,23 +183,24 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   std::vector<uint8_t> bytes(data, data + size);
+  if (s.recording) Record(s, RecordedChange::kSetValue, key, {}, name, type, bytes);
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) {
     Value& added = key->AddValue(name);
     added.type = type;
     added.data = std::move(bytes);
-    return Store(s, *m.lock, [key, at] { key->RemoveValue(at); });
+    return Store(s, m.lock, [key, at] { key->RemoveValue(at); });
   }
   // The name keeps the spelling it was created with, and its place.
   Value& value = key->values[at];
-  if (value.type == type && value.data == bytes) return StoreUnchanged(s, *m.lock);
+  if (value.type == type && value.data == bytes) return StoreUnchanged(s, m.lock);
   const uint32_t oldType = value.type;
   const Span oldText = value.text;
   value.data.swap(bytes);
   value.type = type;
   value.text = Span();
   auto old = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-  return Store(s, *m.lock, [key, at, oldType, oldText, old] {
+  return Store(s, m.lock, [key, at, oldType, oldText, old] {
     Value& back = key->values[at];
     back.data.swap(*old);
     back.type = oldType;
@@ -202,6 +214,9 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   if (m.error != ERROR_SUCCESS) return m.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, parent, key)) return error;
+  // Recorded even where the key is missing here: the device it is meant for
+  // may have it.
+  if (s.recording && !path.empty()) Record(s, RecordedChange::kDeleteKey, key, path, {}, 0, {});
   size_t found = 0;
   key = Walk(key, path, found);
   if (found < path.size()) return ERROR_FILE_NOT_FOUND;
@@ -210,7 +225,7 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   size_t at = above->ChildIndex(key);
   auto removed = std::make_shared<std::unique_ptr<Key>>(above->RemoveChild(at));
   auto dropped = DropHandlesWithin(s, removed->get());
-  return Store(s, *m.lock, [&s, above, at, removed, dropped] {
+  return Store(s, m.lock, [&s, above, at, removed, dropped] {
     above->InsertChild(at, std::move(*removed));
     for (const auto& [id, key] : dropped) {
       auto it = s.handles.find(id);
@@ -225,10 +240,11 @@ LONG DeleteValue(HKEY handle, std::u16string_view name) {
   if (m.error != ERROR_SUCCESS) return m.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
+  if (s.recording) Record(s, RecordedChange::kDeleteValue, key, {}, name, 0, {});
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) return ERROR_FILE_NOT_FOUND;
   auto removed = std::make_shared<Value>(key->RemoveValue(at));
-  return Store(s, *m.lock, [key, at, removed] { key->InsertValue(at, std::move(*removed)); });
+  return Store(s, m.lock, [key, at, removed] { key->InsertValue(at, std::move(*removed)); });
 }
 
 namespace {
@@ -298,6 +314,30 @@ LONG FlushKey(HKEY handle) {
 }  // namespace host::registry
 
 namespace host::registry {
+
+void StartRecording() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.record.clear();
+  s.recording = true;
+}
+
+std::vector<RecordedChange> TakeRecording() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  std::vector<RecordedChange> out;
+  out.swap(s.record);
+  if (!s.recording) return out;
+  s.recording = false;
+  // What was recorded goes: the next look at the file loads it again,
+  // whatever it holds, so memory holds the file's contents again.
+  s.identity = Identity();
+  s.generation = kUnknownGeneration;
+  s.settled = false;
+  s.hashed = false;
+  if (s.mounted) Refresh(s, false, nullptr);
+  return out;
+}
 
 std::vector<HKEY> FlushedKeys() {
   std::lock_guard<std::mutex> guard(S().mutex);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "registry/file_lock.h"
+#include "registry/host_registry.h"
 #include "registry/reg_document.h"
 #include "registry/store_files.h"
 
@@ -59,6 +60,11 @@ struct State {
   Temporary pending;
   std::vector<std::function<void()>> undo;
 
+  // Between StartRecording and TakeRecording: changes stay in memory, and each
+  // set and removal is kept here.
+  bool recording = false;
+  std::vector<RecordedChange> record;
+
   int failMutation = 0;
   int failBeforeRename = 0;
   int failChangeEnd = 0;
@@ -99,13 +105,17 @@ struct Mutation {
 // or, inside a change of several calls, written beside the file and put in
 // place when the change ends. On failure `undo` takes it back out of memory
 // at once; inside a change it is kept to take it back should the end fail.
-LONG Store(State& s, FileLock& lock, std::function<void()> undo);
+// While recording, nothing is written and `lock` is null.
+LONG Store(State& s, FileLock* lock, std::function<void()> undo);
 // A change that leaves the document as it is (a value set to what it holds).
-LONG StoreUnchanged(State& s, FileLock& lock);
+LONG StoreUnchanged(State& s, FileLock* lock);
 // Writes the document durably; for a new file at mount.
 LONG WriteThrough(State& s, FileLock& lock);
 
 // Drops the change in progress without storing it (at unmount).
 void AbandonChange(State& s);
+
+// The root a key of the document is under, kRootCount for none.
+Root RootOf(const Document& doc, const Key* key);
 
 }  // namespace host::registry

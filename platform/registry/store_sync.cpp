@@ -45,8 +45,6 @@ void Remember(State& s, const struct stat& st, const struct timespec& seenAt, co
   s.hash = s.hashed ? HashOf(bytes.data(), bytes.size()) : 0;
 }
 
-namespace {
-
 Root RootOf(const Document& doc, const Key* key) {
   while (key->parent != nullptr) key = key->parent;
   for (size_t r = 0; r < kRootCount; ++r) {
@@ -54,6 +52,8 @@ Root RootOf(const Document& doc, const Key* key) {
   }
   return kRootCount;
 }
+
+namespace {
 
 // Points every open handle at the same key in `next`, or marks it deleted.
 void RemapHandles(State& s, Document& next) {
@@ -99,13 +99,14 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
 }
 
 void RefreshForRead(State& s) {
-  if (!s.mounted || s.changeLock != nullptr) return;
+  if (!s.mounted || s.changeLock != nullptr || s.recording) return;
   FileLock lock(s.file, FileLock::kShared);
   Refresh(s, false, lock.error() == ERROR_SUCCESS ? &lock : nullptr);
 }
 
 Mutation::Mutation(State& s) : guard(s.mutex) {
   if (!s.mounted) return;  // Resolve reports it
+  if (s.recording) return;  // memory only: no file to lock
   if (s.changeLock != nullptr) {
     lock = s.changeLock.get();
     return;

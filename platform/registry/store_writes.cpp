@@ -82,8 +82,9 @@ LONG WriteThrough(State& s, FileLock& lock) {
   return Install(s, lock, temp);
 }
 
-LONG Store(State& s, FileLock& lock, std::function<void()> undo) {
-  if (LONG error = Write(s, lock)) {
+LONG Store(State& s, FileLock* lock, std::function<void()> undo) {
+  if (s.recording) return ERROR_SUCCESS;
+  if (LONG error = Write(s, *lock)) {
     undo();
     return error;
   }
@@ -98,7 +99,9 @@ LONG Store(State& s, FileLock& lock, std::function<void()> undo) {
 // flushed, in case whoever wrote them last did not, and the call fails as a
 // write would on a read-only file and under the test hooks. Otherwise the file
 // is written as for any change.
-LONG StoreUnchanged(State& s, FileLock& lock) {
+LONG StoreUnchanged(State& s, FileLock* held) {
+  if (s.recording) return ERROR_SUCCESS;
+  FileLock& lock = *held;
   if (s.failMutation > 0 || s.failBeforeRename > 0) return Write(s, lock);
   if (s.pending.fd >= 0) return ERROR_SUCCESS;
   int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -152,6 +155,14 @@ LONG EndChange() {
   s.undo.clear();
   s.changeLock.reset();
   return result;
+}
+
+void DiscardChange() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (s.changeDepth == 0) return;
+  for (auto it = s.undo.rbegin(); it != s.undo.rend(); ++it) (*it)();
+  AbandonChange(s);
 }
 
 void FailChangeEnd(int n) {

@@ -3,6 +3,7 @@
 // when, its softkeys opening their targets, the Start menu and restarts.
 #include "homescreen/host_homescreen.h"
 #include "host/launcher.h"
+#include "installer/host_installer.h"
 
 #include "filedialog/scripted_file_dialogs.h"
 #include "frontend/scripted_frontend.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -526,6 +528,65 @@ TEST_F(HomeTest, TheStartMenuListsTheProgramAndTheStartMenuShortcuts) {
                                                                     u"Messaging", u"Settings", u"Programs"}));
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(frontEnd.StepsRun(), 2u);
+}
+
+// ---- Packages ----
+
+std::u16string ManilaLabel() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila", 0, 0, &key) != ERROR_SUCCESS) return u"(none)";
+  WCHAR text[64] = {};
+  DWORD size = sizeof(text) - sizeof(WCHAR);
+  const LONG result = RegQueryValueExW(key, u"HomeLSKText", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS ? std::u16string(text) : u"(none)";
+}
+
+TEST_F(HomeTest, APackageOpensWithTheInstallerWhereverFilesOpenAndRefreshesNothing) {
+  MakeDevice("touchflo3d");
+  const std::string document =
+      "<wap-provisioningdoc><characteristic type=\"Registry\"><characteristic type=\"HKLM\\Software\\HTC\\Manila\">"
+      "<parm name=\"HomeLSKText\" value=\"Mail\" datatype=\"string\"/></characteristic></characteristic>"
+      "</wap-provisioningdoc>";
+  std::vector<uint8_t> cabinet;
+  std::string error;
+  ASSERT_TRUE(host::installer::WriteCabinet(document, cabinet, error)) << error;
+  {
+    std::ofstream(HostPath(u"\\My Documents\\good.cpf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cabinet.data()), static_cast<std::streamsize>(cabinet.size()));
+    std::ofstream(HostPath(u"\\My Documents\\bad.cab"), std::ios::binary) << "no cabinet";
+    std::ofstream(HostPath(u"\\Windows\\Start Menu\\Programs\\Remap.lnk"), std::ios::binary)
+        << "24#\"\\My Documents\\good.cpf\"";
+  }
+  fileDialogs.Choose(u"\\My Documents\\good.cpf");
+  fileDialogs.Cancel();
+  Then([&] {
+    EXPECT_TRUE(host::homescreen::Open(u"\\My Documents\\bad.cab"));
+    EXPECT_EQ(LastBox().text, u"Installation of bad.cab was unsuccessful.");
+    EXPECT_EQ(LastBox().caption, u"bad");
+    EXPECT_EQ(ManilaLabel(), u"Phone");
+
+    // Through a shortcut, as from the Start menu or a softkey.
+    EXPECT_TRUE(host::homescreen::Open(u"\\Windows\\Start Menu\\Programs\\Remap.lnk"));
+    EXPECT_EQ(LastBox().text, u"Installation of good.cpf was successful.");
+    EXPECT_EQ(LastBox().caption, u"good");
+    EXPECT_EQ(ManilaLabel(), u"Mail");
+    // As on the device, the home screen shows it only once it reads again.
+    EXPECT_EQ(Home().labels[0], u"Phone");
+
+    // File Explorer: a file chosen opens, and it comes back where it was.
+    const size_t boxes = frontEnd.Boxes().size();
+    host::homescreen::RunFileExplorer();
+    EXPECT_EQ(frontEnd.Boxes().size(), boxes + 1);
+    EXPECT_EQ(LastBox().text, u"Installation of good.cpf was successful.");
+  });
+  Boot(false);
+  ASSERT_EQ(fileDialogs.calls().size(), 2u);
+  EXPECT_EQ(fileDialogs.calls()[0].title, std::optional<std::u16string>(u"File Explorer"));
+  EXPECT_EQ(fileDialogs.calls()[0].openedIn, u"\\My Documents\\");
+  EXPECT_TRUE(fileDialogs.calls()[0].accepted);
+  EXPECT_EQ(fileDialogs.calls()[1].openedIn, u"\\My Documents\\");
+  EXPECT_FALSE(fileDialogs.calls()[1].accepted);
 }
 
 // ---- Device data ----

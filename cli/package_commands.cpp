@@ -1,0 +1,219 @@
+// softkeys package, package show and package install: a remap taken to a real
+// device as a provisioning package, and the device's installer run here.
+#include <afxwin.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "base/utf.h"
+#include "cli/cli.h"
+#include "cli/console.h"
+#include "cli/runs.h"
+#include "commands/commands.h"
+#include "commands/messages.h"
+#include "host/launcher.h"
+#include "image/host_files.h"
+#include "image/host_image.h"
+#include "installer/host_installer.h"
+#include "registry/host_registry.h"
+#include "store/home_screen.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+using host::ToUtf16;
+using host::ToUtf8;
+using host::installer::Setting;
+
+bool IsCabinetName(const std::u16string& file) {
+  std::u16string end = file.size() >= 4 ? file.substr(file.size() - 4) : u"";
+  for (char16_t& c : end)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return end == u".cab" || end == u".cpf";
+}
+
+// Apply of both softkeys, or Reset, against the recording registry: what they
+// would write here is what the package writes there. False with the line
+// Apply or the store would show.
+bool RecordChanges(const Command& command, std::vector<host::registry::RecordedChange>& changes, std::u16string& error) {
+  host::registry::StartRecording();
+  bool ok = true;
+  if (command.reset) {
+    // The Today screen's reset removes its keys; where they are missing here
+    // the removal is still what the device is to do, so its result does not
+    // count.
+    ResetAndRefresh();
+  } else {
+    const struct {
+      SoftkeyId softkey;
+      const CString& label;
+      const CString& target;
+    } rows[] = {{kLeftSoftkey, appState.leftLabel, appState.leftTarget},
+                {kRightSoftkey, appState.rightLabel, appState.rightTarget}};
+    for (const auto& row : rows) {
+      switch (StoreSoftkey(row.softkey, row.label, row.target)) {
+        case ApplyOutcome::InvalidText: error = msg::kInvalidFields; ok = false; break;
+        case ApplyOutcome::WriteFailed: error = RemapFailedText(row.softkey); ok = false; break;
+        case ApplyOutcome::Stored: break;
+      }
+      if (!ok) break;
+    }
+  }
+  changes = host::registry::TakeRecording();
+  return ok;
+}
+
+// Written under a new temporary name beside it and renamed over it, so that a
+// reader sees the old package or the new one.
+bool WriteFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes, std::string& error) {
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  fs::path temp;
+  int fd = host::image::CreateNewFile(folder, "." + file.filename().string() + ".tmp-", temp, 0644);
+  if (fd < 0) {
+    error = ToUtf8(file.u16string()) + ": cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const int saved = done == bytes.size() ? 0 : errno != 0 ? errno : ENOSPC;
+  const bool written = saved == 0 && fsync(fd) == 0;
+  const int flushError = errno;
+  close(fd);
+  if (!written || rename(temp.c_str(), file.c_str()) != 0) {
+    const int reason = saved != 0 ? saved : !written ? flushError : errno;
+    unlink(temp.c_str());
+    error = file.string() + ": cannot be written (" + std::strerror(reason) + ")";
+    return false;
+  }
+  return true;
+}
+
+// The value as it stands between quotes; Out writes control characters as
+// \uXXXX.
+std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
+
+std::u16string NameText(const Setting& s) { return s.name.empty() ? u"(default)" : s.name; }
+
+std::u16string Line(const Setting& s) {
+  const std::u16string key = host::installer::KeyText(s);
+  switch (s.kind) {
+    case Setting::kSet: {
+      const bool number = s.datatype == "integer" || s.datatype == "boolean";
+      return u"set " + key + u" " + NameText(s) + u" = " + (number ? s.value : Quoted(s.value)) + u" " +
+             ToUtf16(s.datatype);
+    }
+    case Setting::kRemoveValue: return u"remove " + key + u" " + NameText(s);
+    case Setting::kRemoveKey: break;
+  }
+  return u"remove " + key;
+}
+
+std::string JsonLine(const Setting& s) {
+  const std::string key = JsonString(host::installer::KeyText(s));
+  switch (s.kind) {
+    case Setting::kSet:
+      return "{\"action\": \"set\", \"key\": " + key + ", \"name\": " + JsonString(s.name) +
+             ", \"value\": " + JsonString(s.value) + ", \"datatype\": " + JsonString(ToUtf16(s.datatype)) + "}";
+    case Setting::kRemoveValue:
+      return "{\"action\": \"remove\", \"key\": " + key + ", \"name\": " + JsonString(s.name) + "}";
+    case Setting::kRemoveKey: break;
+  }
+  return "{\"action\": \"remove\", \"key\": " + key + "}";
+}
+
+std::u16string BaseName(const std::u16string& file) { return fs::path(file).filename().u16string(); }
+
+// A host path as the user named it: a link to the package is the package.
+// The installer itself follows no link at the end of a path.
+fs::path HostFile(const std::u16string& file) {
+  const fs::path path(ToUtf8(file));
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? path : resolved;
+}
+
+}  // namespace
+
+int MakePackage(const Command& command) {
+  std::vector<host::registry::RecordedChange> changes;
+  std::u16string refused;
+  if (!RecordChanges(command, changes, refused)) {
+    Err(refused);
+    return kExitFailed;
+  }
+  std::vector<Setting> settings;
+  std::string error;
+  if (!host::installer::SettingsFromRecording(changes, settings, error)) {
+    Err(ToUtf16(error));
+    return kExitFailed;
+  }
+  const std::string document = host::installer::WriteDocument(settings);
+  std::vector<uint8_t> bytes(document.begin(), document.end());
+  if (IsCabinetName(command.output) && !host::installer::WriteCabinet(document, bytes, error)) {
+    Err(ToUtf16(error));
+    return kExitFailed;
+  }
+  if (!WriteFileAtomically(fs::path(command.output), bytes, error)) {
+    Err(ToUtf16(error));
+    return kExitFailed;
+  }
+  Out(u"package for the " + std::u16string(HomeScreenName()) + u" home screen: " + command.output);
+  // As after Reset on the device, the Today screen reads its keys at boot only.
+  if (!IsManilaMode()) Out(msg::kResetNeedsRestart);
+  return kExitDone;
+}
+
+int ShowPackage(const Command& command) {
+  std::vector<Setting> settings;
+  std::string error;
+  if (!host::installer::ReadPackageFile(HostFile(command.file), settings, error)) {
+    Err(command.file + u": " + ToUtf16(error));
+    return kExitFailed;
+  }
+  for (const Setting& s : settings) {
+    if (command.json) OutRaw(JsonLine(s));
+    else Out(Line(s));
+  }
+  return kExitDone;
+}
+
+int InstallPackage(const Command& command) {
+  // Read before the image is mounted: a package that cannot be applied
+  // changes nothing, not even a lock file.
+  std::vector<Setting> settings;
+  std::string error;
+  const std::u16string name = BaseName(command.file);
+  if (!host::installer::ReadPackageFile(HostFile(command.file), settings, error)) {
+    Err(command.file + u": " + ToUtf16(error));
+    Out(host::installer::ResultText(name, false));
+    return kExitFailed;
+  }
+  host::launcher::Options options;
+  options.image = ToUtf8(command.image);
+  if (!host::launcher::MountImageForRun(options, ProgramName(), error)) {
+    Complain(ProgramName(), error);
+    return kExitFailed;
+  }
+  const LONG result = host::installer::Apply(settings);
+  host::image::UnmountImage();
+  if (result != ERROR_SUCCESS) {
+    Err(command.file + u": the registry refused the change (error " + ToUtf16(std::to_string(result)) + u")");
+    Out(host::installer::ResultText(name, false));
+    return kExitFailed;
+  }
+  Out(host::installer::ResultText(name, true));
+  return kExitDone;
+}
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+// What a package file holds: a cabinet with the document, or the document.
+#include <cstring>
+
+#include "installer/installer_internal.h"
+
+namespace host::installer {
+namespace {
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i) {
+    char a = s[s.size() - end.size() + i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (a != end[i]) return false;
+  }
+  return true;
+}
+
+bool Read(const std::vector<uint8_t>& bytes, std::string_view fileName, std::vector<Setting>& out,
+          std::string& error) {
+  out.clear();
+  const bool cabinet = bytes.size() >= 4 && std::memcmp(bytes.data(), "MSCF", 4) == 0;
+  if (cabinet || EndsWithNoCase(fileName, ".cab") || EndsWithNoCase(fileName, ".cpf")) {
+    std::string document;
+    if (!cabinet) {
+      error = "not a cabinet file";
+      return false;
+    }
+    if (!ReadCabinet(bytes, document, error)) return false;
+    if (!ReadDocument(document, out, error)) {
+      error = "_setup.xml: " + error;
+      return false;
+    }
+    return true;
+  }
+  return ReadDocument(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out, error);
+}
+
+}  // namespace
+
+bool ReadPackage(const std::vector<uint8_t>& bytes, std::string_view fileName, std::vector<Setting>& out,
+                 std::string& error) {
+  if (Read(bytes, fileName, out, error)) return true;
+  // A name or value quoted in the message may hold a line break.
+  error = OneLine(std::move(error));
+  return false;
+}
+
+}  // namespace host::installer

@@ -1,0 +1,386 @@
+// softkeys package, package show and package install through the real
+// executable: a remap taken from one image to another of its kind, the
+// package read by independent tools, a document written by hand, and the
+// packages the installer refuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "run_support.h"
+
+namespace cli_test {
+namespace {
+
+const char* const kHomeScreens[] = {"today", "touchflo", "touchflo3d"};
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+}
+
+// Every file below `dir` and its bytes: what "unchanged" means for an image.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    files[name] = entry.is_regular_file() ? Bytes(entry.path()) : std::string("(folder)");
+  }
+  return files;
+}
+
+// softkeys show --json without the file's name.
+std::string Shown(const fs::path& image) {
+  Result r = Quendar({"softkeys", "show", "--json", "--image", image.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const size_t from = r.out.find("\"home_screen\"");
+  return from == std::string::npos ? r.out : r.out.substr(from);
+}
+
+// Output of a program run by the shell, and its exit status.
+Result Tool(const std::string& command) {
+  Result r;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  r.code = WEXITSTATUS(pclose(pipe));
+  return r;
+}
+
+// The registry lines of `b` equal those of `a`, where `a` may hold a string
+// of zero bytes (hex(1):, hex(2):) that the package carries as an empty
+// string: the one form the provider has no exact form for.
+void ExpectSameRegistry(const fs::path& a, const fs::path& b) {
+  const std::vector<std::string> left = RegLines(a / "registry.reg"), right = RegLines(b / "registry.reg");
+  ASSERT_EQ(left.size(), right.size());
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (left[i] == right[i]) continue;
+    const size_t eq = left[i].find('=');
+    const std::string value = eq == std::string::npos ? "" : left[i].substr(eq + 1);
+    EXPECT_TRUE((value == "hex(1):" || value == "hex(2):") && right[i] == left[i].substr(0, eq + 1) + "\"\"")
+        << "line " << i + 1 << ": " << left[i] << " | " << right[i];
+  }
+}
+
+TEST(Package, TakesTheSoftkeysOfEachHomeScreenToAFreshImageOfItsKind) {
+  for (const char* homeScreen : kHomeScreens) {
+    for (const char* file : {"remap.cab", "remap.cpf", "remap.xml"}) {
+      SCOPED_TRACE(std::string(homeScreen) + " " + file);
+      const fs::path dir = Scratch("roundtrip");
+      const fs::path a = NewImage(dir / "a", homeScreen), b = NewImage(dir / "b", homeScreen);
+      const std::vector<std::string> fresh = RegLines(b / "registry.reg");
+      ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", "Mail & <more>", "--target", "\\Windows\\tmail.exe",
+                         "--image", a.string()}).code, 0);
+      ASSERT_EQ(Quendar({"softkeys", "set", "right", "--label", "Caf\xc3\xa9 \"x\"", "--target",
+                         "\\Program Files\\App\\app.exe", "--image", a.string()}).code, 0);
+      const auto before = Snapshot(a);
+
+      const fs::path package = dir / file;
+      Result made = Quendar({"softkeys", "package", "--output", package.string(), "--image", a.string()});
+      EXPECT_EQ(made.code, 0) << made.err;
+      EXPECT_EQ(made.err, "");
+      std::string expected = "package for the " + std::string(homeScreen) + " home screen: " + package.string() + "\n";
+      if (std::string(homeScreen) == "today") expected += "A soft reset of the device activates the changes.\n";
+      EXPECT_EQ(made.out, expected);
+      EXPECT_EQ(Snapshot(a), before) << "making a package changed its source";
+      // Only the temporary file was renamed into place.
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+
+      Result installed = Quendar({"package", "install", package.string(), "--image", b.string()});
+      EXPECT_EQ(installed.code, 0) << installed.err;
+      EXPECT_EQ(installed.out, "Installation of " + std::string(file) + " was successful.\n");
+      EXPECT_EQ(Shown(b), Shown(a));
+      EXPECT_NE(RegLines(b / "registry.reg"), fresh);
+      ExpectSameRegistry(a, b);
+    }
+  }
+}
+
+TEST(Package, ResetPackageDoesWhatResetDoes) {
+  for (const char* homeScreen : kHomeScreens) {
+    SCOPED_TRACE(homeScreen);
+    const fs::path dir = Scratch("reset");
+    const fs::path a = NewImage(dir / "a", homeScreen), b = NewImage(dir / "b", homeScreen);
+    for (const fs::path& image : {a, b}) {
+      ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", "L", "--target", "\\Windows\\l.exe", "--image",
+                         image.string()}).code, 0);
+      ASSERT_EQ(Quendar({"softkeys", "set", "right", "--label", "R", "--target", "\\Windows\\r.exe", "--image",
+                         image.string()}).code, 0);
+    }
+    const fs::path package = dir / "reset.cab";
+    Result made = Quendar({"softkeys", "package", "--reset", "--output", package.string(), "--image", a.string()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    ASSERT_EQ(Quendar({"softkeys", "reset", "--image", a.string()}).code, 0);
+
+    Result shown = Quendar({"package", "show", package.string()});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    if (std::string(homeScreen) == "today") {
+      EXPECT_EQ(shown.out, "remove HKCU\\Software\\Microsoft\\Today\\Keys\n");
+    }
+    EXPECT_EQ(Quendar({"package", "install", package.string(), "--image", b.string()}).code, 0);
+    EXPECT_EQ(Shown(b), Shown(a));
+    ExpectSameRegistry(a, b);
+    // A second install removes what is gone already: still successful.
+    EXPECT_EQ(Quendar({"package", "install", package.string(), "--image", b.string()}).code, 0);
+  }
+}
+
+TEST(Package, IndependentToolsReadTheCabinetAndItsDocument) {
+  const fs::path dir = Scratch("tools");
+  const fs::path a = NewImage(dir / "a", "touchflo3d");
+  const fs::path package = dir / "remap.cab";
+  ASSERT_EQ(Quendar({"softkeys", "package", "--output", package.string(), "--image", a.string()}).code, 0);
+
+  Result listed = Tool("cabextract -l '" + package.string() + "'");
+  ASSERT_EQ(listed.code, 0) << listed.out;
+  EXPECT_NE(listed.out.find(" | _setup.xml\n"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find(" | ", listed.out.find(" | _setup.xml") + 1), std::string::npos) << "more than one file";
+
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  ASSERT_EQ(Tool("cabextract -q -d '" + out.string() + "' '" + package.string() + "'").code, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+  Result checked = Tool("xmllint --noout '" + (out / "_setup.xml").string() + "'");
+  EXPECT_EQ(checked.code, 0) << checked.out;
+  EXPECT_EQ(checked.out, "");
+  // Stored, not compressed: the document's text stands in the cabinet.
+  EXPECT_NE(Bytes(package).find(Bytes(out / "_setup.xml")), std::string::npos);
+}
+
+TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
+  const fs::path dir = Scratch("byhand");
+  const fs::path image = NewImage(dir / "image", "today");
+  const fs::path package = dir / "byhand.xml";
+  WriteFile(package,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<!DOCTYPE wap-provisioningdoc PUBLIC \"-//WAPFORUM//DTD PROV 1.0//EN\" "
+            "\"http://www.wapforum.org/DTD/prov.dtd\">\n"
+            "<!-- written by hand -->\n"
+            "<wap-provisioningdoc version=\"1.0\">\n"
+            "  <characteristic type=\"Registry\">\n"
+            "    <characteristic type=\"HKCU\\Software\\Microsoft\\Today\">\n"
+            "      <!-- the left softkey -->\n"
+            "      <characteristic type=\"Keys\\112\">\n"
+            "        <parm name=\"\" value=\"Tom &amp; Jerry &#x263A;&#65;\" datatype=\"string\"/>\n"
+            "        <parm name=\"Open\" value=\"%CE2%\\\\tmail.exe\" datatype=\"string\" translation=\"install\"/>\n"
+            "        <parm-query name=\"Open\"/>\n"
+            "      </characteristic>\n"
+            "    </characteristic>\n"
+            "    <characteristic type=\"HKLM\\Software\\By Hand\" translation=\"filesystem\">\n"
+            "      <parm name=\"Count\" value=\"-5\" datatype=\"integer\"/>\n"
+            "      <parm name=\"Max\" value=\"2147483647\" datatype=\"integer\"/>\n"
+            "      <parm name=\"Min\" value=\"-2147483648\" datatype=\"integer\"/>\n"
+            "      <parm name=\"Flag\" value=\"1\" datatype=\"boolean\"/>\n"
+            "      <parm name=\"Blob\" value=\"AAEC/w==\" datatype=\"binary\"/>\n"
+            "      <parm name=\"List\" value=\"a&#xF000;b&#xF000;&#xF000;\" datatype=\"multiplestring\"/>\n"
+            "      <parm name=\"Path\" value=\"\\\\Windows\\\\x.exe\" datatype=\"string\"/>\n"
+            "      <characteristic type=\"a\\\\b\"><parm name=\"v\" value=\"1\" datatype=\"integer\"/></characteristic>\n"
+            "    </characteristic>\n"
+            "    <characteristic-query type=\"HKLM\\Software\"/>\n"
+            "  </characteristic>\n"
+            "</wap-provisioningdoc>\n");
+  Result shown = Quendar({"package", "show", package.string()});
+  EXPECT_EQ(shown.code, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 (default) = \"Tom & Jerry \xe2\x98\xba" "A\" string\n"
+            "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 Open = \"\\Windows\\tmail.exe\" string\n"
+            "set HKLM\\Software\\By Hand Count = -5 integer\n"
+            "set HKLM\\Software\\By Hand Max = 2147483647 integer\n"
+            "set HKLM\\Software\\By Hand Min = -2147483648 integer\n"
+            "set HKLM\\Software\\By Hand Flag = 1 boolean\n"
+            "set HKLM\\Software\\By Hand Blob = \"AAEC/w==\" binary\n"
+            "set HKLM\\Software\\By Hand List = \"a\xef\x80\x80" "b\xef\x80\x80\xef\x80\x80\" multiplestring\n"
+            "set HKLM\\Software\\By Hand Path = \"\\Windows\\x.exe\" string\n"
+            "set HKLM\\Software\\By Hand\\a\\\\b v = 1 integer\n");
+  Result installed = Quendar({"package", "install", package.string(), "--image", image.string()});
+  EXPECT_EQ(installed.code, 0) << installed.err;
+  EXPECT_EQ(installed.out, "Installation of byhand.xml was successful.\n");
+
+  Result keys = Quendar({"softkeys", "show", "--image", image.string()});
+  EXPECT_NE(keys.out.find("left label: Tom & Jerry \xe2\x98\xba" "A\nleft target: \\Windows\\tmail.exe\n"),
+            std::string::npos) << keys.out;
+  const std::vector<std::string> lines = RegLines(image / "registry.reg");
+  const std::vector<std::string> wanted = {
+      "[HKEY_LOCAL_MACHINE\\Software\\By Hand]",
+      "\"Count\"=dword:fffffffb",
+      "\"Max\"=dword:7fffffff",
+      "\"Min\"=dword:80000000",
+      "\"Flag\"=dword:00000001",
+      "\"Blob\"=hex:00,01,02,ff",
+      "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00",
+      "\"Path\"=\"\\\\Windows\\\\x.exe\"",
+  };
+  auto at = std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end());
+  EXPECT_NE(at, lines.end()) << "the values of HKLM\\Software\\By Hand, in order";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[HKEY_LOCAL_MACHINE\\Software\\By Hand\\a\\b]"), lines.end());
+}
+
+// A cabinet made by the independent tool: each of `files` (name, bytes).
+fs::path Cabinet(const fs::path& dir, const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                 bool compressed = false) {
+  const fs::path in = dir / (name + ".in");
+  fs::create_directories(in);
+  std::string list;
+  for (const auto& [file, bytes] : files) {
+    WriteFile(in / file, bytes);
+    list += " '" + file + "'";
+  }
+  const fs::path cab = dir / name;
+  Result r = Tool("cd '" + in.string() + "' && gcab -c " + (compressed ? "-z " : "") + "'" + cab.string() + "'" + list);
+  EXPECT_EQ(r.code, 0) << r.out;
+  return cab;
+}
+
+std::string Document(const std::string& registryBody) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<wap-provisioningdoc>\n"
+         "<characteristic type=\"Registry\">\n"
+         "<characteristic type=\"HKCU\\Software\\Microsoft\\Today\\Keys\\112\">"
+         "<parm name=\"\" value=\"Changed\" datatype=\"string\"/></characteristic>\n" +
+         registryBody + "</characteristic>\n</wap-provisioningdoc>\n";
+}
+
+// A Registry setting first, then a provider of another kind.
+std::string OtherProvider() {
+  std::string doc = Document("");
+  doc.insert(doc.rfind("</wap-provisioningdoc>"), "<characteristic type=\"FileOperation\"/>\n");
+  return doc;
+}
+
+std::string Keyed(const std::string& parm) {
+  return "<characteristic type=\"HKCU\\Software\\Quendar\">" + parm + "</characteristic>\n";
+}
+
+TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
+  const fs::path dir = Scratch("bad");
+  const fs::path image = NewImage(dir / "image", "today");
+  const std::string good = Document("");
+  std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE wap-provisioningdoc [\n<!ENTITY l0 \"lol\">\n";
+  for (int i = 1; i <= 30; ++i)
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string("&l") + std::to_string(i - 1) + ";&l" +
+              std::to_string(i - 1) + ";\">\n";
+  laughs += "]>\n<wap-provisioningdoc>&l30;</wap-provisioningdoc>\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : good) utf16 += std::string(1, c) + '\0';
+
+  struct Case {
+    const char* file;
+    std::string bytes;  // empty: made by gcab below
+    const char* says;
+  } cases[] = {
+      {"junk.cab", "this is no cabinet", "not a cabinet file"},
+      {"junk.cpf", "MSCF and nothing else", "not a cabinet file"},
+      {"open.xml", "<wap-provisioningdoc><characteristic type=\"Registry\">", "not well-formed XML"},
+      {"provider.xml", OtherProvider(), "line 6: a characteristic of the provider 'FileOperation', not Registry"},
+      {"nested-provider.xml", "<wap-provisioningdoc><characteristic type=\"Registry\"/>"
+                              "<characteristic type=\"CertificateStore\"/></wap-provisioningdoc>",
+       "provider 'CertificateStore'"},
+      {"datatype.xml", Document(Keyed("<parm name=\"x\" value=\"1.5\" datatype=\"float\"/>")),
+       "the parm 'x': an unknown datatype 'float'"},
+      {"no-datatype.xml", Document(Keyed("<parm name=\"x\" value=\"1\"/>")), "the parm 'x' has no datatype"},
+      {"big.xml", Document(Keyed("<parm name=\"x\" value=\"2147483648\" datatype=\"integer\"/>")),
+       "not an integer in the signed 32-bit range"},
+      {"small.xml", Document(Keyed("<parm name=\"x\" value=\"-2147483649\" datatype=\"integer\"/>")),
+       "not an integer in the signed 32-bit range"},
+      {"boolean.xml", Document(Keyed("<parm name=\"x\" value=\"2\" datatype=\"boolean\"/>")), "not a boolean"},
+      {"base64.xml", Document(Keyed("<parm name=\"x\" value=\"not base64\" datatype=\"binary\"/>")),
+       "not base64"},
+      {"root.xml", Document("<characteristic type=\"HKU\\Software\"><parm name=\"x\" value=\"1\" "
+                            "datatype=\"integer\"/></characteristic>"),
+       "the root 'HKU' is not HKLM, HKCU or HKCR"},
+      {"root-name.xml", Document("<nocharacteristic type=\"HKEY_LOCAL_MACHINE\\Software\"/>"),
+       "the root 'HKEY_LOCAL_MACHINE' is not HKLM, HKCU or HKCR"},
+      {"whole-root.xml", Document("<nocharacteristic type=\"HKLM\"/>"), "a removal of a whole root"},
+      {"empty-name.xml", Document("<characteristic type=\"HKLM\\Software\\\"/>"), "has an empty name"},
+      {"laughs.xml", laughs, "the document declares an entity, which is refused"},
+      {"external.xml",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n"
+       "<wap-provisioningdoc>&e;</wap-provisioningdoc>\n",
+       "the document declares an entity, which is refused"},
+      {"undeclared.xml", Document(Keyed("<parm name=\"x\" value=\"&nbsp;\" datatype=\"string\"/>")),
+       "not well-formed XML"},
+      {"utf16.xml", utf16, "the document is not in UTF-8"},
+      {"latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><wap-provisioningdoc/>", "not UTF-8"},
+      {"root-element.xml", "<provisioningdoc/>", "the root element is <provisioningdoc>, not <wap-provisioningdoc>"},
+      {"unknown-element.xml", Document(Keyed("<value name=\"x\"/>")), "an element <value>"},
+      {"oversized.xml", good + "<!--" + std::string(1u << 20, 'x') + "-->", "larger than 1 MB"},
+      {"no-setup.cab", "", "the cabinet holds no _setup.xml"},
+      {"other-files.cab", "", "the cabinet holds other files besides _setup.xml"},
+      {"compressed.cab", "", "the cabinet is compressed"},
+      {"oversized.cab", "", "larger than 1 MB"},
+      {"bad-document.cab", "", "_setup.xml: line 6: a characteristic of the provider 'FileOperation'"},
+      {"fifo.cab", "", "not a regular file"},  // refused at once, not waited on
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::path package = dir / c.file;
+    const std::string name = c.file;
+    if (name == "no-setup.cab") package = Cabinet(dir, name, {{"setup.xml", good}});
+    else if (name == "other-files.cab") package = Cabinet(dir, name, {{"_setup.xml", good}, {"readme.txt", "hi"}});
+    else if (name == "compressed.cab") package = Cabinet(dir, name, {{"_setup.xml", good}}, true);
+    else if (name == "oversized.cab")
+      package = Cabinet(dir, name, {{"_setup.xml", good + "<!--" + std::string(1u << 20, 'x') + "-->"}});
+    else if (name == "bad-document.cab")
+      package = Cabinet(dir, name, {{"_setup.xml", OtherProvider()}});
+    else if (name == "fifo.cab") ASSERT_EQ(mkfifo(package.c_str(), 0644), 0);
+    else WriteFile(package, c.bytes);
+    const auto before = Snapshot(image);
+
+    const auto start = std::chrono::steady_clock::now();
+    Result shown = Quendar({"package", "show", package.string()});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(shown.code, 1);
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(Lines(shown.err).size(), 1u) << shown.err;
+    EXPECT_EQ(shown.err.rfind(package.string() + ": ", 0), 0u) << shown.err;
+    EXPECT_NE(shown.err.find(c.says), std::string::npos) << shown.err;
+
+    Result installed = Quendar({"package", "install", package.string(), "--image", image.string()});
+    EXPECT_EQ(installed.code, 1);
+    EXPECT_EQ(installed.err, shown.err);
+    EXPECT_EQ(installed.out, "Installation of " + name + " was unsuccessful.\n");
+    EXPECT_EQ(Snapshot(image), before);
+  }
+}
+
+TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessful) {
+  const fs::path dir = Scratch("readonly");
+  const fs::path image = NewImage(dir / "image", "today");
+  const fs::path package = dir / "remap.xml";
+  WriteFile(package, Document(Keyed("<parm name=\"x\" value=\"1\" datatype=\"integer\"/>")));
+  chmod((image / "registry.reg").c_str(), 0444);
+  const std::string before = Bytes(image / "registry.reg");
+  Result r = Quendar({"package", "install", package.string(), "--image", image.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Installation of remap.xml was unsuccessful.\n");
+  EXPECT_EQ(r.err, package.string() + ": the registry refused the change (error 5)\n");
+  EXPECT_EQ(Bytes(image / "registry.reg"), before);
+}
+
+TEST(Package, CommandLinesThatAreNotPackages) {
+  const fs::path dir = Scratch("usage");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"softkeys", "package", "--output", (dir / "remap.zip").string()}, "must end in .cab, .cpf or .xml"},
+      {{"softkeys", "package"}, "needs --output FILE"},
+      {{"softkeys", "package", "--output", "a.cab", "--registry", "x.reg", "--registry", "y.reg"}, "one --registry"},
+      {{"package", "show"}, "needs a package FILE"},
+      {{"package", "show", "a.cab", "--image", "x"}, "does not go with 'package show'"},
+      {{"package", "install", "a.cab", "--reset"}, "does not go with 'package install'"},
+  };
+  for (const Case& c : cases) {
+    Result r = Quendar(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "remap.zip"));
+  }
+}
+
+}  // namespace
+}  // namespace cli_test

@@ -1,0 +1,100 @@
+// A provisioning package on the Qt device screen: copied into \My Documents,
+// opened from File Explorer in the Start menu's Programs, its result in the
+// device's box, and the home screen showing the new labels after a soft
+// reset, not before.
+#include "driver.h"
+#include "executable.h"
+#include "program_run.h"
+
+#include "host/launcher.h"
+#include "resources/module_resources.h"
+#include "tests/support/app_state_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace launcher = host::launcher;
+using qttest::Quoted;
+using qttest::Shell;
+
+// A row of the Start menu or its Programs, by the text it shows.
+QPushButton* MenuRow(const QString& text) {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (button && button->isVisible() && button->objectName().startsWith("menu-item-") && button->text().startsWith(text))
+      return button;
+  }
+  return nullptr;
+}
+
+TEST(PackageOnTheDevice, OpenedFromFileExplorerItInstallsAndASoftResetShowsIt) {
+  qttest::App();
+  const auto image = qttest::MakeImage("touchflo3d");
+  const auto source = qttest::FreshDir("package-source") / "source";
+  const std::string exe = QUENDAR_EXE;
+  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(source) + " --home-screen touchflo3d >/dev/null"), 0);
+  ASSERT_EQ(Shell(exe + " softkeys set left --label Mail --target '\\Windows\\tmail.exe' --image " + Quoted(source) +
+                  " >/dev/null"), 0);
+  ASSERT_EQ(Shell(exe + " softkeys set right --label Notes --target '\\Windows\\notes.exe' --image " +
+                  Quoted(source) + " >/dev/null"), 0);
+  ASSERT_EQ(Shell(exe + " softkeys package --output " + Quoted(image / "files" / "My Documents" / "remap.cab") +
+                  " --image " + Quoted(source) + " >/dev/null"), 0);
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(image));
+  std::string error;
+  ASSERT_TRUE(launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
+
+  host::qt::QtFrontEnd frontEnd;
+  qttest::Driver d(frontEnd);
+  auto homeOnly = [&] { return d.Shown("homescreen") && !d.Shown("control-1001") && !d.Shown("messagebox") &&
+                               !d.Shown("filedialog"); };
+  d.OnShown("control-1001", [&] { d.Tap("caption-ok"); });
+  d.Then("home", homeOnly, [&] {
+    EXPECT_EQ(d.Text("softkey-0"), "Phone");
+    QTest::mouseClick(d.Find("titlebar"), Qt::LeftButton, {}, QPoint(8, 8));  // the start mark
+  });
+  d.Then("Programs", [&] { return MenuRow("Programs") != nullptr; },
+         [&] { QTest::mouseClick(MenuRow("Programs"), Qt::LeftButton); });
+  d.Then("File Explorer", [&] { return MenuRow("File Explorer") != nullptr; },
+         [&] { QTest::mouseClick(MenuRow("File Explorer"), Qt::LeftButton); });
+  d.OnShown("filedialog", [&] {
+    EXPECT_EQ(d.Text("titlebar"), "File Explorer");
+    EXPECT_EQ(d.Text("filedialog-folder"), "\\My Documents\\");
+    d.TapListItem("remap.cab");  // one tap opens it
+  });
+  d.OnShown("messagebox", [&] {
+    EXPECT_EQ(d.Text("messagebox-text"), "Installation of remap.cab was successful.");
+    d.Screenshot("package-installed");
+    d.Key(Qt::Key_F1);
+  });
+  // File Explorer comes back where it was; closing it shows the home screen,
+  // which has not read the registry again.
+  d.Then("explorer again", [&] { return d.Shown("filedialog") && !d.Shown("messagebox"); },
+         [&] { d.Softkey(1); });
+  d.Then("home unchanged", homeOnly, [&] {
+    EXPECT_EQ(d.Text("softkey-0"), "Phone");
+    d.Key(Qt::Key_F12);
+  });
+  d.Then("booted again", [&] { return frontEnd.deviceRestarted() && homeOnly(); }, [&] {
+    EXPECT_EQ(d.Text("softkey-0"), "Mail");
+    EXPECT_EQ(d.Text("softkey-1"), "Notes");
+    d.Screenshot("package-after-reset");
+    frontEnd.desktopWindow()->close();
+  });
+  d.Start();
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
+    ResetAppState();
+    return launcher::LinkedProgram()(arguments);
+  }, {});
+  EXPECT_EQ(code, launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
+}
+
+}  // namespace
