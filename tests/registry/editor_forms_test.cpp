@@ -2,7 +2,10 @@
 // unchanged byte for byte, and changed in one value with only its lines
 // changed; and names compared as the device compares them.
 
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <unordered_map>
 
 #include "registry/reg_document.h"
 #include "registry_fixture.h"
@@ -214,9 +217,11 @@ TEST_F(EditorFormTest, TextOutsideTheAnsiCodePage) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"K", u"s").bytes, omega);
 }
 
-// Each code unit by Unicode's simple uppercase mapping, in every script of the
-// plane; surrogate halves as they stand, and no mapping to several letters.
-TEST_F(EditorFormTest, NamesCompareByUnicodeSimpleUppercase) {
+// Each code unit by the desktop editor's upper case: Unicode's simple
+// uppercase mapping in every script of the plane, but not where the editor
+// keeps two letters apart; surrogate halves as they stand, and no mapping to
+// several letters.
+TEST_F(EditorFormTest, NamesCompareAsTheDesktopEditorCompares) {
   struct Case {
     const char16_t* stored;
     const char16_t* asked;
@@ -229,11 +234,15 @@ TEST_F(EditorFormTest, NamesCompareByUnicodeSimpleUppercase) {
       {u"\u2c30", u"\u2c00", true},                      // Glagolitic
       {u"\u2c81", u"\u2c80", true},                      // Coptic
       {u"\uff41\uff5a", u"\uff21\uff3a", true},          // fullwidth Latin
-      {u"\u01c6", u"\u01c4", true},                      // dz digraph
+      {u"\u01c6", u"\u01c4", true},                      // dz digraph, lower and upper
       {u"\u1f80", u"\u1f88", true},                      // Greek with a simple mapping besides its full one
-      {u"\u00b5", u"\u039c", true},                      // micro sign
-      {u"\u03c2", u"\u03a3", true},                      // final sigma
-      {u"\u0131", u"I", true},                           // dotless i
+      {u"Kay\u0131t", u"KAYIT", false},                   // dotless i
+      {u"\u017fub", u"SUB", false},                       // long s
+      {u"\u00b5", u"\u039c", false},                      // micro sign
+      {u"\u03c2", u"\u03a3", false},                      // final sigma
+      {u"\u01c5", u"\u01c4", false},                      // titlecase dz
+      {u"\u01c8", u"\u01c7", false},                      // titlecase lj
+      {u"\u1c80", u"\u0412", false},                      // Cyrillic rounded ve
       {u"stra\u00dfe", u"STRASSE", false},               // no mapping to two letters
       {u"a", u"\u0430", false},                          // Latin and Cyrillic
       {u"\U00010428", u"\U00010400", false},             // Deseret: surrogate halves
@@ -245,6 +254,46 @@ TEST_F(EditorFormTest, NamesCompareByUnicodeSimpleUppercase) {
     Remount();
     EXPECT_EQ(Query(HKEY_CURRENT_USER, c.asked, c.stored).result == ERROR_SUCCESS, c.same);
     EXPECT_EQ(Query(HKEY_CURRENT_USER, c.stored, c.asked).result == ERROR_SUCCESS, c.same);
+  }
+}
+
+// Every code unit of the plane against what the desktop editor was measured
+// to take for one letter: units of one measured class are one name, units of
+// two classes never are.
+TEST(PeerCaseTable, EveryCodeUnitAsMeasured) {
+  std::ifstream in(PEER_CASE_CLASSES);
+  ASSERT_TRUE(in) << PEER_CASE_CLASSES;
+  std::vector<uint32_t> first(0x10000);
+  for (uint32_t c = 0; c < 0x10000; ++c) first[c] = c;
+  std::string line;
+  size_t classes = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream units(line);
+    std::string hex;
+    uint32_t head = 0x10000;
+    while (units >> hex) {
+      uint32_t c = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+      if (head == 0x10000) head = c;
+      first[c] = head;
+    }
+    ++classes;
+  }
+  EXPECT_GT(classes, 1000u);
+  std::unordered_map<char16_t, uint32_t> classOfFold;
+  size_t wrong = 0;
+  for (uint32_t c = 0; c < 0x10000 && wrong < 10; ++c) {
+    const char16_t unit = static_cast<char16_t>(c);
+    const char16_t head = static_cast<char16_t>(first[c]);
+    if (!host::registry::NamesEqual(std::u16string_view(&unit, 1), std::u16string_view(&head, 1))) {
+      ADD_FAILURE() << "U+" << std::hex << c << " and U+" << first[c] << " are one name to the editor";
+      ++wrong;
+    }
+    auto [it, added] = classOfFold.emplace(host::registry::FoldCase(unit), first[c]);
+    if (it->second != first[c]) {
+      ADD_FAILURE() << "U+" << std::hex << c << " folds onto the class of U+" << it->second;
+      ++wrong;
+    }
   }
 }
 
