@@ -26,6 +26,20 @@ void Rebuild(std::unordered_map<std::u16string, size_t>& index, const List& list
 
 std::u16string_view RootName(Root root) { return kRootNames[root]; }
 
+std::u16string PathOf(const Document& doc, const Key& key) {
+  std::vector<const Key*> chain;
+  for (const Key* k = &key; k != nullptr; k = k->parent) chain.push_back(k);
+  std::u16string path;
+  for (size_t r = 0; r < kRootCount; ++r) {
+    if (doc.roots[r].get() == chain.back()) path = RootName(static_cast<Root>(r));
+  }
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    path += u'\\';
+    path += chain[i]->name;
+  }
+  return path;
+}
+
 // ASCII, which nearly every name is, without the call into the table.
 char16_t FoldCase(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
