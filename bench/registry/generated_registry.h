@@ -22,14 +22,15 @@ inline void AddString(reg::Key& key, std::u16string name, std::u16string text) {
   std::memcpy(v.data.data(), text.data(), text.size() * 2);
 }
 
-// 100 vendors x 100 applications = 10,000 keys with 5 values each.
-inline std::string GenerateRegistry() {
+// 100 vendors x 100 applications = 10,000 keys with 5 values each; each
+// further vendor adds about 59 kB.
+inline std::string GenerateRegistry(int vendors = 100) {
   reg::Document doc = reg::Document::Empty();
   reg::Key* software = doc.roots[reg::kLocalMachine]->AddChild(u"Software");
   software->explicitSection = true;
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  for (int vendor = 0; vendor < 100; ++vendor) {
+  for (int vendor = 0; vendor < vendors; ++vendor) {
     reg::Key* v = software->AddChild(host::ToUtf16("Vendor " + std::to_string(vendor)));
     v->explicitSection = true;
     for (int app = 0; app < 99; ++app) {

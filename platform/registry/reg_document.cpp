@@ -1,6 +1,8 @@
 #include "registry/reg_document.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "base/chartype.h"
 
@@ -15,11 +17,53 @@ constexpr std::u16string_view kRootNames[kRootCount] = {
     u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE", u"HKEY_USERS",
     u"HKEY_CURRENT_CONFIG", u"HKEY_DYN_DATA"};
 
-template <typename List, typename GetName>
-void Rebuild(std::unordered_map<std::u16string, size_t>& index, const List& list, GetName name) {
+// The folded form of a name, kept in the arena for as long as the document.
+std::u16string_view FoldedInArena(std::u16string_view name, Allocator allocator) {
+  char16_t* text = allocator.allocate_object<char16_t>(name.size() + 1);
+  for (size_t i = 0; i < name.size(); ++i) text[i] = FoldCase(name[i]);
+  return std::u16string_view(text, name.size());
+}
+
+template <typename Index, typename List, typename GetName>
+void Rebuild(Index& index, const List& list, GetName name) {
   index.clear();
   index.reserve(list.size() * 2);
-  for (size_t i = 0; i < list.size(); ++i) index.emplace(FoldName(name(list[i])), i);
+  for (size_t i = 0; i < list.size(); ++i) index.emplace(FoldedInArena(name(list[i]), index.get_allocator()), i);
+}
+
+// Where every document's arena takes its blocks: a dropped document's blocks
+// are kept for the next one, which is most often the same file read again
+// (another process changed it), so that reading it again touches memory that
+// is already mapped rather than faulting in fresh pages.
+class BlockReuse final : public std::pmr::memory_resource {
+ private:
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      auto it = free_.find({bytes, alignment});
+      if (it != free_.end()) {
+        void* block = it->second;
+        free_.erase(it);
+        return block;
+      }
+    }
+    return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+  }
+
+  void do_deallocate(void* block, size_t bytes, size_t alignment) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    free_.emplace(std::pair{bytes, alignment}, block);
+  }
+
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  std::mutex mutex_;
+  std::multimap<std::pair<size_t, size_t>, void*> free_;
+};
+
+std::pmr::memory_resource* Blocks() {
+  static auto* blocks = new BlockReuse;  // outlives every document, also at exit
+  return blocks;
 }
 
 }  // namespace
@@ -80,11 +124,12 @@ Key* Key::FindChild(std::u16string_view name) {
     }
     return nullptr;
   }
-  if (childIndex_.size() != children.size()) {
-    Rebuild(childIndex_, children, [](const std::unique_ptr<Key>& k) -> const std::u16string& { return k->name; });
+  if (childIndex_ == nullptr) childIndex_ = children.get_allocator().new_object<Index>();
+  if (childIndex_->size() != children.size()) {
+    Rebuild(*childIndex_, children, [](const KeyPtr& k) { return std::u16string_view(k->name); });
   }
-  auto it = childIndex_.find(FoldedForLookup(name));
-  return it == childIndex_.end() ? nullptr : children[it->second].get();
+  auto it = childIndex_->find(FoldedForLookup(name));
+  return it == childIndex_->end() ? nullptr : children[it->second].get();
 }
 
 size_t Key::ValueIndex(std::u16string_view name) {
@@ -94,11 +139,12 @@ size_t Key::ValueIndex(std::u16string_view name) {
     }
     return values.size();
   }
-  if (valueIndex_.size() != values.size()) {
-    Rebuild(valueIndex_, values, [](const Value& v) -> const std::u16string& { return v.name; });
+  if (valueIndex_ == nullptr) valueIndex_ = values.get_allocator().new_object<Index>();
+  if (valueIndex_->size() != values.size()) {
+    Rebuild(*valueIndex_, values, [](const Value& v) { return std::u16string_view(v.name); });
   }
-  auto it = valueIndex_.find(FoldedForLookup(name));
-  return it == valueIndex_.end() ? values.size() : it->second;
+  auto it = valueIndex_->find(FoldedForLookup(name));
+  return it == valueIndex_->end() ? values.size() : it->second;
 }
 
 Value* Key::FindValue(std::u16string_view name) {
@@ -114,29 +160,30 @@ size_t Key::ChildIndex(const Key* child) const {
 }
 
 Key* Key::AddChild(std::u16string_view name) {
-  auto child = std::make_unique<Key>();
+  Allocator allocator = children.get_allocator();
+  KeyPtr child(allocator.new_object<Key>());
   child->name = name;
   child->parent = this;
-  if (!childIndex_.empty()) childIndex_.emplace(FoldName(name), children.size());
+  if (childIndex_ != nullptr && !childIndex_->empty()) childIndex_->emplace(FoldedInArena(name, allocator), children.size());
   children.push_back(std::move(child));
   return children.back().get();
 }
 
-void Key::InsertChild(size_t index, std::unique_ptr<Key> child) {
+void Key::InsertChild(size_t index, KeyPtr child) {
   child->parent = this;
   children.insert(children.begin() + static_cast<ptrdiff_t>(index), std::move(child));
-  childIndex_.clear();
+  if (childIndex_ != nullptr) childIndex_->clear();
 }
 
-std::unique_ptr<Key> Key::RemoveChild(size_t index) {
-  std::unique_ptr<Key> child = std::move(children[index]);
+KeyPtr Key::RemoveChild(size_t index) {
+  KeyPtr child = std::move(children[index]);
   children.erase(children.begin() + static_cast<ptrdiff_t>(index));
-  childIndex_.clear();
+  if (childIndex_ != nullptr) childIndex_->clear();
   return child;
 }
 
 Value& Key::AddValue(std::u16string_view name) {
-  if (!valueIndex_.empty()) valueIndex_.emplace(FoldName(name), values.size());
+  if (valueIndex_ != nullptr && !valueIndex_->empty()) valueIndex_->emplace(FoldedInArena(name, values.get_allocator()), values.size());
   values.emplace_back();
   values.back().name = name;
   return values.back();
@@ -144,13 +191,13 @@ Value& Key::AddValue(std::u16string_view name) {
 
 void Key::InsertValue(size_t index, Value value) {
   values.insert(values.begin() + static_cast<ptrdiff_t>(index), std::move(value));
-  valueIndex_.clear();
+  if (valueIndex_ != nullptr) valueIndex_->clear();
 }
 
 Value Key::RemoveValue(size_t index) {
   Value value = std::move(values[index]);
   values.erase(values.begin() + static_cast<ptrdiff_t>(index));
-  valueIndex_.clear();
+  if (valueIndex_ != nullptr) valueIndex_->clear();
   return value;
 }
 
@@ -159,9 +206,12 @@ SourceBytes::SourceBytes(size_t size)
   units_[size / 2] = 0;  // the odd byte's unit, or one past the end: never left unset
 }
 
-Document::Document() {
-  for (auto& root : roots) root = std::make_unique<Key>();
-  for (size_t i = 0; i < kRootCount; ++i) roots[i]->name = kRootNames[i];
+Document::Document() : arena(std::make_unique<std::pmr::monotonic_buffer_resource>(16 * 1024, Blocks())) {
+  Allocator allocator(arena.get());
+  for (size_t i = 0; i < kRootCount; ++i) {
+    roots[i] = KeyPtr(allocator.new_object<Key>());
+    roots[i]->name = kRootNames[i];
+  }
 }
 
 Document Document::Empty() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,16 +32,44 @@ struct Span {
   bool empty() const { return length == 0; }
 };
 
+// Keys, values and their names and data live in the document's arena: a parse
+// allocates a few large blocks, and dropping a document frees them at once.
+using Allocator = std::pmr::polymorphic_allocator<>;
+using Name = std::pmr::u16string;
+using Bytes = std::pmr::vector<uint8_t>;
+
 struct Value {
-  std::u16string name;  // as created; empty is the default value
+  using allocator_type = Allocator;
+
+  Name name;  // as created; empty is the default value
   uint32_t type = 0;
-  std::vector<uint8_t> data;
+  Bytes data;
   Span text;  // the line that sets it, as read; empty once changed, then written afresh
   // 1 + the index in Document::lines of the line that sets it, where a change
   // is written; 0 for a value the file does not set, written at the end of its
   // key's last section.
   uint32_t line = 0;
+
+  Value() = default;
+  explicit Value(const allocator_type& a) : name(a), data(a) {}
+  Value(const Value& other, const allocator_type& a)
+      : name(other.name, a), type(other.type), data(other.data, a), text(other.text), line(other.line) {}
+  Value(Value&& other, const allocator_type& a)
+      : name(std::move(other.name), a), type(other.type), data(std::move(other.data), a), text(other.text),
+        line(other.line) {}
+  Value(const Value&) = default;
+  Value(Value&&) = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) = default;
 };
+
+struct Key;
+
+// A key is never deleted on its own: its memory is the arena's.
+struct KeyInArena {
+  void operator()(Key*) const noexcept {}
+};
+using KeyPtr = std::unique_ptr<Key, KeyInArena>;
 
 // A line of a section (or a value's continued lines) kept as it was read.
 struct Line {
@@ -52,8 +81,6 @@ struct Line {
   bool replaced = false;
   uint32_t nameBytes = 0;  // of the text before its '='
 };
-
-struct Key;
 
 // A [KEY] or [-KEY] line and what follows it up to the next one, in the order
 // the file has them: applying them in that order gives the registry.
@@ -70,10 +97,15 @@ struct Section {
 };
 
 struct Key {
-  std::u16string name;  // as created
+  using allocator_type = Allocator;
+  explicit Key(const allocator_type& a) : name(a), children(a), values(a) {}
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
+  Name name;  // as created
   Key* parent = nullptr;
-  std::vector<std::unique_ptr<Key>> children;
-  std::vector<Value> values;
+  std::pmr::vector<KeyPtr> children;
+  std::pmr::vector<Value> values;
   // True when the file has a section for this key, or it was created by a call;
   // keys only implied by a deeper section are written only when they must be.
   bool explicitSection = false;
@@ -86,16 +118,18 @@ struct Key {
   size_t ChildIndex(const Key* child) const;
   size_t ValueIndex(std::u16string_view name);
   Key* AddChild(std::u16string_view name);
-  void InsertChild(size_t index, std::unique_ptr<Key> child);
-  std::unique_ptr<Key> RemoveChild(size_t index);
+  void InsertChild(size_t index, KeyPtr child);
+  KeyPtr RemoveChild(size_t index);
   Value& AddValue(std::u16string_view name);
   void InsertValue(size_t index, Value value);
   Value RemoveValue(size_t index);
 
  private:
-  // Case-folded name -> index, built once a list grows long enough to matter.
-  std::unordered_map<std::u16string, size_t> childIndex_;
-  std::unordered_map<std::u16string, size_t> valueIndex_;
+  // Case-folded name (its text in the arena) -> index, made and built once a
+  // list grows long enough to matter.
+  using Index = std::pmr::unordered_map<std::u16string_view, size_t>;
+  Index* childIndex_ = nullptr;
+  Index* valueIndex_ = nullptr;
 };
 
 // Utf16Le: the version 5 editor's own form. Windows1252: a "REGEDIT4" file
@@ -126,11 +160,13 @@ class SourceBytes {
 };
 
 struct Document {
+  // Declared first, so that it goes last: everything below points into it.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
   Encoding encoding = Encoding::Utf16Le;
   bool crlf = true;
   std::shared_ptr<const SourceBytes> source;  // the bytes the spans point into
   Span preamble;                              // header line and what follows it up to the first key
-  std::array<std::unique_ptr<Key>, kRootCount> roots;
+  std::array<KeyPtr, kRootCount> roots;
   std::vector<Root> rootOrder;    // roots in the order the file first names them
   std::vector<Section> sections;  // in file order
   std::vector<Line> lines;        // of all sections, in file order
@@ -143,6 +179,9 @@ struct Document {
   uint32_t openEnd = 0;
 
   Document();
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  Allocator allocator() const { return Allocator(arena.get()); }
   // An empty registry in the editor's own form: version 5 header, UTF-16LE, CRLF.
   static Document Empty();
 };

@@ -101,8 +101,7 @@ class Parser {
  private:
   // Sets the bounds of the line that starts at `start`.
   void SetLine(size_t start) {
-    size_t i = start;
-    while (i < n_ && p_[i] != '\n') ++i;
+    size_t i = FindNewline(start);
     next_ = i < n_ ? i + 1 : n_;
     end_ = (i > start && p_[i - 1] == '\r') ? i - 1 : i;
   }
@@ -260,11 +259,47 @@ class Parser {
       key = child != nullptr ? child : key->AddChild(parts[i]);
     }
     key->explicitSection = true;
+    // Room for the section's values at once: a list grown one by one would
+    // leave its smaller copies in the arena.
+    if (key->values.capacity() == 0) key->values.reserve(CountValueLines(next_));
     section.key = key;
     section.previous = key->lastSection;
     doc_.sections.push_back(section);
     key->lastSection = static_cast<uint32_t>(doc_.sections.size());
     return true;
+  }
+
+  // The first line feed at or after `from`, or n_. The bytes are searched
+  // with memchr, which is many times faster than a loop over the units; in
+  // UTF-16 a match is a line feed only as the low byte of a whole unit.
+  size_t FindNewline(size_t from) const {
+    if constexpr (std::is_same_v<Unit, char>) {
+      const void* found = from < n_ ? std::memchr(p_ + from, '\n', n_ - from) : nullptr;
+      return found == nullptr ? n_ : static_cast<size_t>(static_cast<const char*>(found) - p_);
+    } else {
+      const char* bytes = reinterpret_cast<const char*>(p_);
+      size_t at = from * 2;
+      const size_t size = n_ * 2;
+      while (at < size) {
+        const void* found = std::memchr(bytes + at, '\n', size - at);
+        if (found == nullptr) return n_;
+        size_t offset = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+        if (offset % 2 == 0 && p_[offset / 2] == u'\n') return offset / 2;
+        at = offset + 1;
+      }
+      return n_;
+    }
+  }
+
+  // The lines from `from` up to the next section line that start a value.
+  size_t CountValueLines(size_t from) const {
+    size_t count = 0;
+    for (size_t i = from; i < n_; i = FindNewline(i) + 1) {
+      while (i < n_ && IsBlank(p_[i])) ++i;
+      if (i == n_ || p_[i] == '[') break;
+      count += p_[i] == '"' || p_[i] == '@';
+    }
+    return count;
   }
 
   // A quoted string on the current line, q at the opening quote; leaves q past
@@ -303,7 +338,12 @@ class Parser {
   }
 
   bool ReadValue(size_t q, size_t start, size_t startLine) {
-    std::u16string name;
+    // The name and data are read into buffers kept from one value to the
+    // next, and copied once into the document's arena.
+    std::u16string& name = name16_;
+    std::vector<uint8_t>& data = data_;
+    name.clear();
+    data.clear();
     if (p_[q] == '@') {
       ++q;
     } else if (!ReadQuoted(q, name, "a \" closing the value name")) {
@@ -316,7 +356,7 @@ class Parser {
     q = SkipBlanks(q + 1);
     Key* key = doc_.sections.back().key;
 
-    Value value;
+    uint32_t type = kRegBinary;
     if (q < end_ && p_[q] == '-') {
       if (!RestIsBlankOrComment(q + 1)) return Fail("nothing after =- (a value deletion)");
       Advance();
@@ -331,12 +371,13 @@ class Parser {
       return true;
     }
     if (q < end_ && p_[q] == '"') {
-      std::u16string text;
+      std::u16string& text = text16_;
       if (!ReadQuoted(q, text, "a \" closing the string")) return false;
       if (!RestIsBlankOrComment(q)) return Fail("the end of the line after a quoted string");
-      value.type = kRegSz;
-      value.data.resize((text.size() + 1) * 2);
-      std::memcpy(value.data.data(), text.data(), text.size() * 2);
+      type = kRegSz;
+      data.resize((text.size() + 1) * 2);
+      std::memcpy(data.data(), text.data(), text.size() * 2);
+      data[data.size() - 2] = data[data.size() - 1] = 0;
       Advance();
     } else if (Matches(q, "dword:", true)) {
       q += 6;
@@ -344,27 +385,31 @@ class Parser {
       size_t digits = 0;
       for (; q < end_ && HexDigit(p_[q]) >= 0; ++q, ++digits) number = number << 4 | HexDigit(p_[q]);
       if (digits == 0 || digits > 8 || !RestIsBlankOrComment(q)) return Fail("1 to 8 hex digits after dword:");
-      value.type = kRegDword;
-      value.data.resize(4);
-      std::memcpy(value.data.data(), &number, 4);
+      type = kRegDword;
+      data.resize(4);
+      std::memcpy(data.data(), &number, 4);
       Advance();
     } else if (Matches(q, "hex", true)) {
       q += 3;
-      value.type = kRegBinary;
       if (q < end_ && p_[q] == '(') {
-        uint32_t type = 0;
+        uint32_t number = 0;
         size_t digits = 0;
-        for (++q; q < end_ && HexDigit(p_[q]) >= 0; ++q, ++digits) type = type << 4 | HexDigit(p_[q]);
+        for (++q; q < end_ && HexDigit(p_[q]) >= 0; ++q, ++digits) number = number << 4 | HexDigit(p_[q]);
         if (digits == 0 || digits > 8 || q == end_ || p_[q] != ')') return Fail("a hex type number and ) after hex(");
-        value.type = type;
+        type = number;
         ++q;
       }
       if (q == end_ || p_[q] != ':') return Fail(": after hex or hex(N)");
-      if (!ReadHexBytes(q + 1, value.data)) return false;
-      if (ansi_ && IsNarrowHexType(value.type)) {
-        std::u16string text = Widen1252(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
-        value.data.resize(text.size() * 2);
-        if (!text.empty()) std::memcpy(value.data.data(), text.data(), text.size() * 2);
+      if (!ReadHexBytes(q + 1, data)) return false;
+      if (ansi_ && IsNarrowHexType(type)) {
+        // 8-bit text of the code page, widened as the editor widens it.
+        size_t count = data.size();
+        data.resize(count * 2);
+        for (size_t i = count; i-- > 0;) {
+          char16_t c = FromWindows1252(data[i]);
+          data[2 * i] = static_cast<uint8_t>(c & 0xFF);
+          data[2 * i + 1] = static_cast<uint8_t>(c >> 8);
+        }
       }
     } else {
       return Fail("a quoted string, dword:, hex: or hex(N): after =");
@@ -377,30 +422,26 @@ class Parser {
       return true;
     }
     auto line = static_cast<uint32_t>(doc_.lines.size() + 1);
-    value.text = text;
-    value.line = line;
-    if (Value* existing = key->FindValue(name)) {
+    Value* value = key->FindValue(name);
+    if (value != nullptr) {
       // Two spellings of one name: the later would silently take the place of
       // the earlier, which the file may mean as another entry.
-      if (existing->name != name) {
+      if (std::u16string_view(value->name) != name) {
         return FailAt(startLine, "one spelling of a value name: \"" + host::ToUtf8(name) + "\" here and \"" +
-                                     host::ToUtf8(existing->name) + "\" on line " +
-                                     std::to_string(LineOf(doc_.lines[existing->line - 1].text.offset)) +
+                                     host::ToUtf8(value->name) + "\" on line " +
+                                     std::to_string(LineOf(doc_.lines[value->line - 1].text.offset)) +
                                      " are one name to the registry");
       }
-      doc_.lines[existing->line - 1].setsValue = false;
-      value.name = std::move(existing->name);
-      *existing = std::move(value);
+      doc_.lines[value->line - 1].setsValue = false;
       AddLine(text, true, true, nameBytes);
     } else {
-      // Most keys hold a handful of values: room for them at once spares the
-      // copies of a list grown one by one.
-      if (key->values.capacity() == 0) key->values.reserve(8);
-      Value& added = key->AddValue(name);
-      added = std::move(value);
-      added.name = std::move(name);
+      value = &key->AddValue(name);
       AddLine(text, true, false, nameBytes);
     }
+    value->type = type;
+    value->data.assign(data.begin(), data.end());
+    value->text = text;
+    value->line = line;
     return true;
   }
 
@@ -457,6 +498,9 @@ class Parser {
   size_t line_ = 1;
   bool ansi_;
   std::vector<std::u16string> parts_;  // the names of the section line being read
+  std::u16string name16_;              // the name of the value being read
+  std::u16string text16_;              // its quoted string
+  std::vector<uint8_t> data_;          // its data
 };
 
 // The offset of the first byte that is not part of well-formed UTF-8 (no

@@ -4,6 +4,7 @@
 // written the way the editor writes them.
 
 #include <cstring>
+#include <span>
 
 #include "base/utf.h"
 #include "registry/reg_document.h"
@@ -167,13 +168,13 @@ void AppendEscaped(std::u16string& line, std::u16string_view text) {
   line += u'"';
 }
 
-char16_t UnitAt(const std::vector<uint8_t>& data, size_t i) {
+char16_t UnitAt(std::span<const uint8_t> data, size_t i) {
   return static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
 }
 
 // Whether "..." holds the value exactly: one terminating zero, no other zero,
 // nothing that would break the line, and text the file's encoding can carry.
-bool FitsPlainString(const std::vector<uint8_t>& data, Encoding encoding) {
+bool FitsPlainString(std::span<const uint8_t> data, Encoding encoding) {
   if (data.size() < 2 || data.size() % 2 != 0) return false;
   size_t count = data.size() / 2;
   if (UnitAt(data, count - 1) != 0) return false;
@@ -193,7 +194,7 @@ bool FitsPlainString(const std::vector<uint8_t>& data, Encoding encoding) {
 
 // The 8-bit form of REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ data in a "REGEDIT4" file;
 // false when some byte pair is not a character of the code page.
-bool Narrow1252(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
+bool Narrow1252(std::span<const uint8_t> data, std::vector<uint8_t>& out) {
   if (data.size() % 2 != 0) return false;
   out.resize(data.size() / 2);
   for (size_t i = 0; i < out.size(); ++i) {
@@ -231,13 +232,13 @@ void WriteValue(Writer& w, const Value& value, bool crlf) {
     line += u"dword:";
     AppendHex(line, number, 8);
   } else {
-    const std::vector<uint8_t>* bytes = &value.data;
+    std::span<const uint8_t> bytes = value.data;
     std::vector<uint8_t> narrow;
     if (w.encoding() == Encoding::Windows1252 && IsNarrowHexType(value.type)) {
       // The editor widens these bytes on import; data that is not text of the
       // code page has no form that it would import exactly, and is refused.
       if (!Narrow1252(value.data, narrow)) w.Inexact();
-      bytes = &narrow;
+      bytes = narrow;
     }
     if (value.type == kRegBinary) {
       line += u"hex:";
@@ -247,9 +248,9 @@ void WriteValue(Writer& w, const Value& value, bool crlf) {
       line += u"):";
     }
     size_t column = line.size();
-    for (size_t i = 0; i < bytes->size(); ++i) {
-      AppendHex(line, (*bytes)[i], 2);
-      if (i + 1 == bytes->size()) break;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      AppendHex(line, bytes[i], 2);
+      if (i + 1 == bytes.size()) break;
       line += u',';
       column += 3;
       if (column >= kWrapColumn) {

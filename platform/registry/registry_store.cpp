@@ -392,7 +392,7 @@ void RemapHandles(State& s, Document& next) {
   for (auto& [id, key] : s.handles) {
     if (key == nullptr) continue;
     detail::KeyPath names;
-    for (const Key* k = key; k->parent != nullptr; k = k->parent) names.push_back(k->name);
+    for (const Key* k = key; k->parent != nullptr; k = k->parent) names.emplace_back(k->name);
     Root root = RootOf(s.doc, key);
     Key* found = root == kRootCount ? nullptr : next.roots[root].get();
     for (auto it = names.rbegin(); it != names.rend() && found != nullptr; ++it) found = found->FindChild(*it);
@@ -682,7 +682,7 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   if (m.error != ERROR_SUCCESS) return m.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
-  std::vector<uint8_t> bytes(data, data + size);
+  Bytes bytes(data, data + size, key->values.get_allocator());
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) {
     Value& added = key->AddValue(name);
@@ -723,7 +723,7 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   if (key->parent == nullptr) return ERROR_ACCESS_DENIED;
   Key* above = key->parent;
   size_t at = above->ChildIndex(key);
-  std::unique_ptr<Key> removed = above->RemoveChild(at);
+  KeyPtr removed = above->RemoveChild(at);
   if (LONG error = WriteThrough(s, *m.lock)) {
     above->InsertChild(at, std::move(removed));
     return error;
@@ -754,7 +754,7 @@ namespace {
 
 // Copies a name with its terminating zero when it fits (*chars is the buffer
 // size in characters); the length without the zero goes back in *chars.
-LONG CopyName(const std::u16string& from, WCHAR* name, DWORD* chars) {
+LONG CopyName(std::u16string_view from, WCHAR* name, DWORD* chars) {
   if (*chars <= from.size()) return ERROR_MORE_DATA;
   std::memcpy(name, from.data(), from.size() * sizeof(WCHAR));
   name[from.size()] = 0;
