@@ -313,6 +313,12 @@ class Parser {
     }();
     units.clear();
     for (++q; q < end_; ++q) {
+      // The run up to the next quote or backslash goes in at once.
+      size_t run = q;
+      while (run < end_ && p_[run] != '"' && p_[run] != '\\') ++run;
+      units.append(p_ + q, run - q);
+      q = run;
+      if (q == end_) break;
       Unit c = p_[q];
       if (c == '"') {
         ++q;
@@ -451,6 +457,14 @@ class Parser {
   bool ReadHexBytes(size_t q, std::vector<uint8_t>& data) {
     data.reserve((end_ - q + 1) / 3);
     for (;;) {
+      // The editor's own form, two digits and a comma, without the general steps.
+      while (q + 2 < end_ && p_[q + 2] == ',' && data.size() < kMaxValueBytes) {
+        int high = HexDigit(p_[q]);
+        int low = HexDigit(p_[q + 1]);
+        if ((high | low) < 0) break;
+        data.push_back(static_cast<uint8_t>(high << 4 | low));
+        q += 3;
+      }
       q = SkipBlanks(q);
       if (q == end_ || p_[q] == ';') break;
       if (p_[q] == '\\') {
