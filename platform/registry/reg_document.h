@@ -42,9 +42,9 @@ struct Value {
   using allocator_type = Allocator;
 
   Name name;  // as created; empty is the default value
-  uint32_t type = 0;
   Bytes data;
   Span text;  // the line that sets it, as read; empty once changed, then written afresh
+  uint32_t type = 0;
   // 1 + the index in Document::lines of the line that sets it, where a change
   // is written; 0 for a value the file does not set, written at the end of its
   // key's last section.
@@ -53,9 +53,9 @@ struct Value {
   Value() = default;
   explicit Value(const allocator_type& a) : name(a), data(a) {}
   Value(const Value& other, const allocator_type& a)
-      : name(other.name, a), type(other.type), data(other.data, a), text(other.text), line(other.line) {}
+      : name(other.name, a), data(other.data, a), text(other.text), type(other.type), line(other.line) {}
   Value(Value&& other, const allocator_type& a)
-      : name(std::move(other.name), a), type(other.type), data(std::move(other.data), a), text(other.text),
+      : name(std::move(other.name), a), data(std::move(other.data), a), text(other.text), type(other.type),
         line(other.line) {}
   Value(const Value&) = default;
   Value(Value&&) = default;
@@ -74,12 +74,12 @@ using KeyPtr = std::unique_ptr<Key, KeyInArena>;
 // A line of a section (or a value's continued lines) kept as it was read.
 struct Line {
   Span text;
+  uint32_t nameBytes : 30 = 0;  // of the text before its '='
   // The value it sets while that value lives; else it is written as it stands.
-  bool setsValue = false;
+  uint32_t setsValue : 1 = 0;
   // It replaced an earlier line setting the same value, which would take
   // effect again without it: a removal writes "name"=- in its place.
-  bool replaced = false;
-  uint32_t nameBytes = 0;  // of the text before its '='
+  uint32_t replaced : 1 = 0;
 };
 
 // A [KEY] or [-KEY] line and what follows it up to the next one, in the order

@@ -173,7 +173,12 @@ class Parser {
   }
 
   void AddLine(Span text, bool setsValue, bool replaced = false, uint32_t nameBytes = 0) {
-    doc_.lines.push_back(Line{text, setsValue, replaced, nameBytes});
+    Line line;
+    line.text = text;
+    line.nameBytes = nameBytes;
+    line.setsValue = setsValue;
+    line.replaced = replaced;
+    doc_.lines.push_back(line);
     ++doc_.sections.back().lineCount;
   }
 
