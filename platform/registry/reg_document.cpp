@@ -197,7 +197,7 @@ KeyPtr Key::RemoveChild(size_t index) {
 Value& Key::AddValue(std::u16string_view name) {
   if (valueIndex_ != nullptr && !valueIndex_->empty()) valueIndex_->emplace(FoldedInArena(name, values.get_allocator()), values.size());
   values.emplace_back();
-  values.back().name = name;
+  values.back().name.Assign(name, values.get_allocator());
   return values.back();
 }
 

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "registry/reg_arena.h"
+
 namespace host::registry {
 
 // Limits past which a file or a call is refused rather than trusted.
@@ -34,14 +36,11 @@ struct Span {
 
 // Keys, values and their names and data live in the document's arena: a parse
 // allocates a few large blocks, and dropping a document frees them at once.
-using Allocator = std::pmr::polymorphic_allocator<>;
 using Name = std::pmr::u16string;
-using Bytes = std::pmr::vector<uint8_t>;
+using Bytes = ArenaBytes;
 
 struct Value {
-  using allocator_type = Allocator;
-
-  Name name;  // as created; empty is the default value
+  ArenaText name;  // as created; empty is the default value
   Bytes data;
   Span text;  // the line that sets it, as read; empty once changed, then written afresh
   uint32_t type = 0;
@@ -49,18 +48,6 @@ struct Value {
   // is written; 0 for a value the file does not set, written at the end of its
   // key's last section.
   uint32_t line = 0;
-
-  Value() = default;
-  explicit Value(const allocator_type& a) : name(a), data(a) {}
-  Value(const Value& other, const allocator_type& a)
-      : name(other.name, a), data(other.data, a), text(other.text), type(other.type), line(other.line) {}
-  Value(Value&& other, const allocator_type& a)
-      : name(std::move(other.name), a), data(std::move(other.data), a), text(other.text), type(other.type),
-        line(other.line) {}
-  Value(const Value&) = default;
-  Value(Value&&) = default;
-  Value& operator=(const Value&) = default;
-  Value& operator=(Value&&) = default;
 };
 
 struct Key;

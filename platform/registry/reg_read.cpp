@@ -437,9 +437,9 @@ class Parser {
     if (value != nullptr) {
       // Two spellings of one name: the later would silently take the place of
       // the earlier, which the file may mean as another entry.
-      if (std::u16string_view(value->name) != name) {
+      if (value->name.view() != name) {
         return FailAt(startLine, "one spelling of a value name: \"" + host::ToUtf8(name) + "\" here and \"" +
-                                     host::ToUtf8(value->name) + "\" on line " +
+                                     host::ToUtf8(value->name.view()) + "\" on line " +
                                      std::to_string(LineOf(doc_.lines[value->line - 1].text.offset)) +
                                      " are one name to the registry");
       }
@@ -450,7 +450,7 @@ class Parser {
       AddLine(text, true, false, nameBytes);
     }
     value->type = type;
-    value->data.assign(data.begin(), data.end());
+    value->data.Assign(data.data(), data.size(), key->values.get_allocator());
     value->text = text;
     value->line = line;
     return true;
