@@ -18,6 +18,15 @@ class ArenaText {
   ArenaText() = default;
   ArenaText(std::u16string_view text, Allocator allocator) { Assign(text, allocator); }
 
+  // Text that outlives the document without a copy: the document's own source
+  // bytes, or a constant.
+  static ArenaText Kept(std::u16string_view stable) {
+    ArenaText text;
+    text.data_ = stable.data();
+    text.size_ = static_cast<uint32_t>(stable.size());
+    return text;
+  }
+
   void Assign(std::u16string_view text, Allocator allocator) {
     char16_t* units = text.empty() ? nullptr : allocator.allocate_object<char16_t>(text.size());
     if (!text.empty()) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));

@@ -36,7 +36,6 @@ struct Span {
 
 // Keys, values and their names and data live in the document's arena: a parse
 // allocates a few large blocks, and dropping a document frees them at once.
-using Name = std::pmr::u16string;
 using Bytes = ArenaBytes;
 
 struct Value {
@@ -51,6 +50,7 @@ struct Value {
 };
 
 struct Key;
+class NameIndex;
 
 // A key is never deleted on its own: its memory is the arena's.
 struct KeyInArena {
@@ -85,11 +85,11 @@ struct Section {
 
 struct Key {
   using allocator_type = Allocator;
-  explicit Key(const allocator_type& a) : name(a), children(a), values(a) {}
+  explicit Key(const allocator_type& a) : children(a), values(a) {}
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
 
-  Name name;  // as created
+  ArenaText name;  // as created
   Key* parent = nullptr;
   std::pmr::vector<KeyPtr> children;
   std::pmr::vector<Value> values;
@@ -104,19 +104,20 @@ struct Key {
   Value* FindValue(std::u16string_view name);
   size_t ChildIndex(const Key* child) const;
   size_t ValueIndex(std::u16string_view name);
-  Key* AddChild(std::u16string_view name);
+  Key* AddChild(std::u16string_view name);  // the name copied into the arena
+  Key* AddChild(ArenaText name);
   void InsertChild(size_t index, KeyPtr child);
   KeyPtr RemoveChild(size_t index);
-  Value& AddValue(std::u16string_view name);
+  Value& AddValue(std::u16string_view name);  // the name copied into the arena
+  Value& AddValue(ArenaText name);
   void InsertValue(size_t index, Value value);
   Value RemoveValue(size_t index);
 
  private:
-  // Case-folded name (its text in the arena) -> index, made and built once a
-  // list grows long enough to matter.
-  using Index = std::pmr::unordered_map<std::u16string_view, size_t>;
-  Index* childIndex_ = nullptr;
-  Index* valueIndex_ = nullptr;
+  // The entries by their folded names' hash, made once a list grows long
+  // enough to matter.
+  NameIndex* childIndex_ = nullptr;
+  NameIndex* valueIndex_ = nullptr;
 };
 
 // Utf16Le: the version 5 editor's own form. Windows1252: a "REGEDIT4" file

@@ -212,6 +212,8 @@ class Parser {
       if (i == close || p_[i] == '\\') {
         if (i == from) return Fail("a key name between backslashes");
         if (count == parts.size()) parts.emplace_back();
+        if (count == partFrom_.size()) partFrom_.emplace_back();
+        partFrom_[count] = from;
         AssignText(parts[count++], std::basic_string_view<Unit>(p_ + from, i - from));
         if (parts[count - 1].size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
         if (count > kMaxDepth) return Fail("at most 512 levels of keys");
@@ -261,7 +263,7 @@ class Parser {
     }
     for (size_t i = 1; i < count; ++i) {
       Key* child = key->FindChild(parts[i]);
-      key = child != nullptr ? child : key->AddChild(parts[i]);
+      key = child != nullptr ? child : AddChild(*key, i);
     }
     key->explicitSection = true;
     // Room for the section's values at once: a list grown one by one would
@@ -307,6 +309,16 @@ class Parser {
     return count;
   }
 
+  // A key for the i-th name of the section line; in UTF-16 its name is the
+  // file's own text, not a copy.
+  Key* AddChild(Key& parent, size_t i) {
+    if constexpr (std::is_same_v<Unit, char16_t>) {
+      return parent.AddChild(ArenaText::Kept(std::u16string_view(p_ + partFrom_[i], parts_[i].size())));
+    } else {
+      return parent.AddChild(parts_[i]);
+    }
+  }
+
   // A quoted string on the current line, q at the opening quote; leaves q past
   // the closing one.
   bool ReadQuoted(size_t& q, std::u16string& out, const char* what) {
@@ -317,6 +329,7 @@ class Parser {
       if constexpr (kWide) return &out; else return &narrow;
     }();
     units.clear();
+    escaped_ = false;
     for (++q; q < end_; ++q) {
       // The run up to the next quote or backslash goes in at once.
       size_t run = q;
@@ -342,6 +355,7 @@ class Parser {
         }
         ++q;
         c = next;
+        escaped_ = true;
       }
       units.push_back(c);
     }
@@ -355,10 +369,14 @@ class Parser {
     std::vector<uint8_t>& data = data_;
     name.clear();
     data.clear();
+    size_t nameFrom = q + 1;
+    bool nameEscaped = false;
     if (p_[q] == '@') {
       ++q;
     } else if (!ReadQuoted(q, name, "a \" closing the value name")) {
       return false;
+    } else {
+      nameEscaped = escaped_;
     }
     if (name.size() > kMaxValueNameLength) return Fail("a value name of at most 16383 characters");
     size_t nameEnd = q;
@@ -446,7 +464,13 @@ class Parser {
       doc_.lines[value->line - 1].setsValue = false;
       AddLine(text, true, true, nameBytes);
     } else {
-      value = &key->AddValue(name);
+      // In UTF-16 a name without escapes is the file's own text, not a copy.
+      if constexpr (std::is_same_v<Unit, char16_t>) {
+        value = nameEscaped ? &key->AddValue(name)
+                            : &key->AddValue(ArenaText::Kept(std::u16string_view(p_ + nameFrom, name.size())));
+      } else {
+        value = &key->AddValue(name);
+      }
       AddLine(text, true, false, nameBytes);
     }
     value->type = type;
@@ -517,6 +541,8 @@ class Parser {
   size_t line_ = 1;
   bool ansi_;
   std::vector<std::u16string> parts_;  // the names of the section line being read
+  std::vector<size_t> partFrom_;       // where each of those names starts
+  bool escaped_ = false;               // the last quoted string had a \ escape
   std::u16string name16_;              // the name of the value being read
   std::u16string text16_;              // its quoted string
   std::vector<uint8_t> data_;          // its data
