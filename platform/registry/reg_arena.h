@@ -13,6 +13,10 @@ namespace host::registry {
 
 using Allocator = std::pmr::polymorphic_allocator<>;
 
+// Where every document's arena takes its blocks (see reg_arena.cpp); it
+// outlives every document, also at exit.
+std::pmr::memory_resource* ArenaBlocks();
+
 class ArenaText {
  public:
   ArenaText() = default;

@@ -1,8 +1,6 @@
 #include "registry/reg_document.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 #include "base/chartype.h"
 
@@ -16,53 +14,6 @@ constexpr size_t kIndexAt = 16;
 constexpr std::u16string_view kRootNames[kRootCount] = {
     u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE", u"HKEY_USERS",
     u"HKEY_CURRENT_CONFIG", u"HKEY_DYN_DATA"};
-
-// Where every document's arena takes its blocks: a dropped document's blocks
-// are kept for the next one, which is most often the same file read again
-// (another process changed it), so that reading it again touches memory that
-// is already mapped rather than faulting in fresh pages. A block is reused
-// only at its own size and alignment; past kKept bytes, blocks are freed.
-class BlockReuse final : public std::pmr::memory_resource {
- private:
-  static constexpr size_t kKept = 256u << 20;
-
-  void* do_allocate(size_t bytes, size_t alignment) override {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      auto it = free_.find({bytes, alignment});
-      if (it != free_.end()) {
-        void* block = it->second;
-        free_.erase(it);
-        kept_ -= bytes;
-        return block;
-      }
-    }
-    return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-  }
-
-  void do_deallocate(void* block, size_t bytes, size_t alignment) override {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      if (kept_ + bytes <= kKept) {
-        free_.emplace(std::pair{bytes, alignment}, block);
-        kept_ += bytes;
-        return;
-      }
-    }
-    std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
-  }
-
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-
-  std::mutex mutex_;
-  std::multimap<std::pair<size_t, size_t>, void*> free_;
-  size_t kept_ = 0;
-};
-
-std::pmr::memory_resource* Blocks() {
-  static auto* blocks = new BlockReuse;  // outlives every document, also at exit
-  return blocks;
-}
 
 }  // namespace
 
@@ -254,7 +205,7 @@ SourceBytes::SourceBytes(size_t size)
   units_[size / 2] = 0;  // the odd byte's unit, or one past the end: never left unset
 }
 
-Document::Document() : arena(std::make_unique<std::pmr::monotonic_buffer_resource>(16 * 1024, Blocks())) {
+Document::Document() : arena(std::make_unique<std::pmr::monotonic_buffer_resource>(16 * 1024, ArenaBlocks())) {
   Allocator allocator(arena.get());
   for (size_t i = 0; i < kRootCount; ++i) {
     roots[i] = KeyPtr(allocator.new_object<Key>());
