@@ -42,6 +42,29 @@ std::u16string Widen1252(std::string_view bytes) {
   return text;
 }
 
+// A name as the file spells it, quoted, for an error of one line: control
+// characters as escapes.
+std::string QuotedForError(std::u16string_view name) {
+  std::u16string escaped;
+  for (char16_t c : name) {
+    if (c == u'\\' || c == u'"') {
+      escaped += u'\\';
+      escaped += c;
+    } else if (c == u'\r') {
+      escaped += u"\\r";
+    } else if (c == u'\n') {
+      escaped += u"\\n";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
+      for (const char* h = hex; *h != 0; ++h) escaped += static_cast<char16_t>(*h);
+    } else {
+      escaped += c;
+    }
+  }
+  return "\"" + host::ToUtf8(escaped) + "\"";
+}
+
 template <typename Unit>
 class Parser {
  public:
@@ -456,8 +479,8 @@ class Parser {
       // Two spellings of one name: the later would silently take the place of
       // the earlier, which the file may mean as another entry.
       if (value->name.view() != name) {
-        return FailAt(startLine, "one spelling of a value name: \"" + host::ToUtf8(name) + "\" here and \"" +
-                                     host::ToUtf8(value->name.view()) + "\" on line " +
+        return FailAt(startLine, "one spelling of a value name: " + QuotedForError(name) + " here and " +
+                                     QuotedForError(value->name.view()) + " on line " +
                                      std::to_string(LineOf(doc_.lines[value->line - 1].text.offset)) +
                                      " are one name to the registry");
       }

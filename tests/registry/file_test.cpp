@@ -193,20 +193,29 @@ TEST_F(FileTest, CommentsAndDeletionLines) {
 // under the first's spelling. The file may mean two entries; it is refused
 // with both names and lines, and left as it is.
 TEST_F(FileTest, TwoSpellingsOfOneValueNameAreRefused) {
-  const std::string bytes = EditorBytes(
-      "Windows Registry Editor Version 5.00\n\n"
-      "[HKEY_CURRENT_USER\\A]\n"
-      "\"Keep\"=\"1\"\n"
-      "\n"
-      "[HKEY_CURRENT_USER\\A]\n"
-      "\"keep\"=hex(12345):ff\n");
-  WriteRaw(bytes);
-  host::registry::Unmount();
-  std::string error;
-  EXPECT_FALSE(host::registry::Mount(file_, false, error));
-  EXPECT_EQ(error, file_.string() + ":7: expected one spelling of a value name: \"keep\" here and \"Keep\" on line 4 "
-                                    "are one name to the registry");
-  EXPECT_EQ(ReadRaw(), bytes);
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* expected;  // the names as the error quotes them
+  } cases[] = {
+      {"\"Keep\"", "\"keep\"", "\"keep\" here and \"Keep\""},
+      // Found by the fuzz target: a line break in a name broke the error's one line.
+      {"\"Say \\\"hi\\\"\\r\\n\x01\"", "\"SAY \\\"hi\\\"\\r\\n\x01\"",
+       "\"SAY \\\"hi\\\"\\r\\n\\x01\" here and \"Say \\\"hi\\\"\\r\\n\\x01\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string bytes = EditorBytes(std::string("Windows Registry Editor Version 5.00\n\n"
+                                                      "[HKEY_CURRENT_USER\\A]\n") +
+                                          c.first + "=\"1\"\n\n[HKEY_CURRENT_USER\\A]\n" + c.second + "=hex(12345):ff\n");
+    WriteRaw(bytes);
+    host::registry::Unmount();
+    std::string error;
+    EXPECT_FALSE(host::registry::Mount(file_, false, error));
+    EXPECT_EQ(error, file_.string() + ":7: expected one spelling of a value name: " + c.expected +
+                         " on line 4 are one name to the registry");
+    EXPECT_EQ(ReadRaw(), bytes);
+  }
 }
 
 // Found by the fuzz target: a key first made by a deeper section keeps that
