@@ -14,7 +14,7 @@ namespace {
 // only at its own size and alignment; past kKept bytes, blocks are freed.
 class BlockReuse final : public std::pmr::memory_resource {
  private:
-  static constexpr size_t kKept = 256u << 20;
+  static constexpr size_t kKept = 64u << 20;
 
   void* do_allocate(size_t bytes, size_t alignment) override {
     {
