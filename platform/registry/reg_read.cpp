@@ -74,6 +74,11 @@ class Parser {
 
   bool Run() {
     if (!ReadHeader()) return false;
+    // Room for as many lines and sections as a file of this size usually
+    // has, so that the lists are not copied as they grow; what is reserved
+    // and not used is never touched, and costs no memory.
+    doc_.lines.reserve(n_ / 16 + 16);
+    doc_.sections.reserve(n_ / 64 + 16);
     size_t pending = pos_;  // where the lines not yet given to an entry start
     bool anySection = false;
     while (pos_ < n_) {
