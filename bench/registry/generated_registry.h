@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/utf.h"
 #include "registry/reg_document.h"
@@ -15,21 +16,27 @@ namespace bench {
 
 namespace reg = host::registry;
 
-inline void AddString(reg::Key& key, std::u16string name, std::u16string text) {
+inline void AddBytes(reg::Key& key, std::u16string_view name, DWORD type, const std::vector<uint8_t>& bytes) {
   reg::Value& v = key.AddValue(name);
-  v.type = REG_SZ;
-  v.data.resize((text.size() + 1) * 2);
-  std::memcpy(v.data.data(), text.data(), text.size() * 2);
+  v.type = type;
+  v.data.Assign(bytes.data(), bytes.size(), key.values.get_allocator());
 }
 
-// 100 vendors x 100 applications = 10,000 keys with 5 values each.
-inline std::string GenerateRegistry() {
+inline void AddString(reg::Key& key, std::u16string name, std::u16string text) {
+  std::vector<uint8_t> bytes((text.size() + 1) * 2, 0);
+  std::memcpy(bytes.data(), text.data(), text.size() * 2);
+  AddBytes(key, name, REG_SZ, bytes);
+}
+
+// 100 vendors x 100 applications = 10,000 keys with 5 values each; each
+// further vendor adds about 59 kB.
+inline std::string GenerateRegistry(int vendors = 100) {
   reg::Document doc = reg::Document::Empty();
   reg::Key* software = doc.roots[reg::kLocalMachine]->AddChild(u"Software");
   software->explicitSection = true;
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  for (int vendor = 0; vendor < 100; ++vendor) {
+  for (int vendor = 0; vendor < vendors; ++vendor) {
     reg::Key* v = software->AddChild(host::ToUtf16("Vendor " + std::to_string(vendor)));
     v->explicitSection = true;
     for (int app = 0; app < 99; ++app) {
@@ -38,19 +45,18 @@ inline std::string GenerateRegistry() {
       AddString(*k, u"Path", host::ToUtf16("\\Program Files\\V" + std::to_string(vendor) + "\\a" +
                                              std::to_string(app) + ".exe"));
       AddString(*k, u"", u"Default");
-      reg::Value& d = k->AddValue(u"Flags");
-      d.type = REG_DWORD;
       uint32_t flags = next();
-      d.data.assign(reinterpret_cast<uint8_t*>(&flags), reinterpret_cast<uint8_t*>(&flags) + 4);
-      reg::Value& b = k->AddValue(u"Settings");
-      b.type = REG_BINARY;
-      for (int i = 0; i < 16; ++i) b.data.push_back(static_cast<uint8_t>(next() >> 24));
-      reg::Value& m = k->AddValue(u"Recent");
-      m.type = REG_MULTI_SZ;
+      AddBytes(*k, u"Flags", REG_DWORD,
+               std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&flags), reinterpret_cast<uint8_t*>(&flags) + 4));
+      std::vector<uint8_t> settings;
+      for (int i = 0; i < 16; ++i) settings.push_back(static_cast<uint8_t>(next() >> 24));
+      AddBytes(*k, u"Settings", REG_BINARY, settings);
+      std::vector<uint8_t> recent;
       for (char c : std::string_view("a.txt\0b.txt\0\0", 13)) {
-        m.data.push_back(static_cast<uint8_t>(c));
-        m.data.push_back(0);
+        recent.push_back(static_cast<uint8_t>(c));
+        recent.push_back(0);
       }
+      AddBytes(*k, u"Recent", REG_MULTI_SZ, recent);
     }
   }
   return reg::Serialize(doc);

@@ -8,9 +8,11 @@ namespace host {
 // (GetStringTypeW, CT_CTYPE1). See chartype.cpp for the exact set.
 bool IsSpace(char16_t c);
 
-// Unicode's simple uppercase mapping for every code unit of the Basic
-// Multilingual Plane (a generated table); surrogate halves map to themselves.
-// Names that compare without regard to case compare their ToUpper.
+// The device's upper-case table for every code unit of the Basic Multilingual
+// Plane (generated): Unicode's simple uppercase mapping, except where the
+// desktop's table keeps a letter as it is (the dotless i, the long s, the micro
+// sign, the final sigma, the titlecase digraphs ...); surrogate halves map to
+// themselves. Names that compare without regard to case compare their ToUpper.
 char16_t ToUpper(char16_t c);
 // Lower case of the device's casing table: ASCII, Latin-1, Latin Extended-A,
 // Greek and Cyrillic. Others map to themselves.

@@ -8,23 +8,30 @@ namespace host::registry {
 
 namespace {
 
-// Below this many entries a linear scan beats hashing a folded copy of the name.
+// Below this many entries a linear scan beats hashing the name.
 constexpr size_t kIndexAt = 16;
 
 constexpr std::u16string_view kRootNames[kRootCount] = {
     u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE", u"HKEY_USERS",
     u"HKEY_CURRENT_CONFIG", u"HKEY_DYN_DATA"};
 
-template <typename List, typename GetName>
-void Rebuild(std::unordered_map<std::u16string, size_t>& index, const List& list, GetName name) {
-  index.clear();
-  index.reserve(list.size() * 2);
-  for (size_t i = 0; i < list.size(); ++i) index.emplace(FoldName(name(list[i])), i);
-}
-
 }  // namespace
 
 std::u16string_view RootName(Root root) { return kRootNames[root]; }
+
+std::u16string PathOf(const Document& doc, const Key& key) {
+  std::vector<const Key*> chain;
+  for (const Key* k = &key; k != nullptr; k = k->parent) chain.push_back(k);
+  std::u16string path;
+  for (size_t r = 0; r < kRootCount; ++r) {
+    if (doc.roots[r].get() == chain.back()) path = RootName(static_cast<Root>(r));
+  }
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    path += u'\\';
+    path += chain[i]->name;
+  }
+  return path;
+}
 
 // ASCII, which nearly every name is, without the call into the table.
 char16_t FoldCase(char16_t c) {
@@ -46,16 +53,69 @@ std::u16string FoldName(std::u16string_view name) {
   return folded;
 }
 
+// Open addressing over the entries' positions: a slot holds 1 + the
+// position, 0 when free; at most half the slots are taken. The names are the
+// list's own, compared where the hashes meet, so the index holds no text.
+class NameIndex {
+ public:
+  explicit NameIndex(const Allocator& allocator) : slots_(allocator) {}
+
+  template <typename List, typename NameOf>
+  size_t Find(const List& list, NameOf nameOf, std::u16string_view name) {
+    if (count_ != list.size()) Rebuild(list, nameOf);
+    size_t mask = slots_.size() - 1;
+    for (size_t at = Hash(name) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+      size_t entry = slots_[at] - 1;
+      if (NamesEqual(nameOf(list[entry]), name)) return entry;
+    }
+    return list.size();
+  }
+
+  // The list's last entry was just added.
+  template <typename List, typename NameOf>
+  void Added(const List& list, NameOf nameOf) {
+    if (count_ + 1 != list.size()) return;  // out of step already: rebuilt at the next Find
+    if ((count_ + 1) * 2 > slots_.size()) {
+      Rebuild(list, nameOf);
+      return;
+    }
+    Insert(Hash(nameOf(list.back())), list.size() - 1);
+    ++count_;
+  }
+
+  void Invalidate() { count_ = static_cast<size_t>(-1); }
+
+ private:
+  static size_t Hash(std::u16string_view name) {
+    uint32_t hash = 2166136261u;
+    for (char16_t c : name) hash = (hash ^ FoldCase(c)) * 16777619u;
+    return hash;
+  }
+
+  template <typename List, typename NameOf>
+  void Rebuild(const List& list, NameOf nameOf) {
+    size_t size = 16;
+    while (size < list.size() * 2 + 2) size *= 2;
+    slots_.assign(size, 0);
+    for (size_t i = 0; i < list.size(); ++i) Insert(Hash(nameOf(list[i])), i);
+    count_ = list.size();
+  }
+
+  void Insert(size_t hash, size_t entry) {
+    size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = static_cast<uint32_t>(entry + 1);
+  }
+
+  std::pmr::vector<uint32_t> slots_;
+  size_t count_ = static_cast<size_t>(-1);
+};
+
 namespace {
 
-// The folded form of a name looked up in an index, in a buffer kept from one
-// lookup to the next: a lookup allocates nothing once it has grown.
-const std::u16string& FoldedForLookup(std::u16string_view name) {
-  thread_local std::u16string folded;
-  folded.assign(name);
-  for (char16_t& c : folded) c = FoldCase(c);
-  return folded;
-}
+std::u16string_view ChildName(const KeyPtr& key) { return key->name; }
+std::u16string_view ValueName(const Value& value) { return value.name; }
 
 }  // namespace
 
@@ -66,11 +126,9 @@ Key* Key::FindChild(std::u16string_view name) {
     }
     return nullptr;
   }
-  if (childIndex_.size() != children.size()) {
-    Rebuild(childIndex_, children, [](const std::unique_ptr<Key>& k) -> const std::u16string& { return k->name; });
-  }
-  auto it = childIndex_.find(FoldedForLookup(name));
-  return it == childIndex_.end() ? nullptr : children[it->second].get();
+  if (childIndex_ == nullptr) childIndex_ = children.get_allocator().new_object<NameIndex>(children.get_allocator());
+  size_t at = childIndex_->Find(children, ChildName, name);
+  return at == children.size() ? nullptr : children[at].get();
 }
 
 size_t Key::ValueIndex(std::u16string_view name) {
@@ -80,11 +138,8 @@ size_t Key::ValueIndex(std::u16string_view name) {
     }
     return values.size();
   }
-  if (valueIndex_.size() != values.size()) {
-    Rebuild(valueIndex_, values, [](const Value& v) -> const std::u16string& { return v.name; });
-  }
-  auto it = valueIndex_.find(FoldedForLookup(name));
-  return it == valueIndex_.end() ? values.size() : it->second;
+  if (valueIndex_ == nullptr) valueIndex_ = values.get_allocator().new_object<NameIndex>(values.get_allocator());
+  return valueIndex_->Find(values, ValueName, name);
 }
 
 Value* Key::FindValue(std::u16string_view name) {
@@ -99,44 +154,49 @@ size_t Key::ChildIndex(const Key* child) const {
   return children.size();
 }
 
-Key* Key::AddChild(std::u16string_view name) {
-  auto child = std::make_unique<Key>();
+Key* Key::AddChild(std::u16string_view name) { return AddChild(ArenaText(name, children.get_allocator())); }
+
+Key* Key::AddChild(ArenaText name) {
+  Allocator allocator = children.get_allocator();
+  KeyPtr child(allocator.new_object<Key>());
   child->name = name;
   child->parent = this;
-  if (!childIndex_.empty()) childIndex_.emplace(FoldName(name), children.size());
   children.push_back(std::move(child));
+  if (childIndex_ != nullptr) childIndex_->Added(children, ChildName);
   return children.back().get();
 }
 
-void Key::InsertChild(size_t index, std::unique_ptr<Key> child) {
+void Key::InsertChild(size_t index, KeyPtr child) {
   child->parent = this;
   children.insert(children.begin() + static_cast<ptrdiff_t>(index), std::move(child));
-  childIndex_.clear();
+  if (childIndex_ != nullptr) childIndex_->Invalidate();
 }
 
-std::unique_ptr<Key> Key::RemoveChild(size_t index) {
-  std::unique_ptr<Key> child = std::move(children[index]);
+KeyPtr Key::RemoveChild(size_t index) {
+  KeyPtr child = std::move(children[index]);
   children.erase(children.begin() + static_cast<ptrdiff_t>(index));
-  childIndex_.clear();
+  if (childIndex_ != nullptr) childIndex_->Invalidate();
   return child;
 }
 
-Value& Key::AddValue(std::u16string_view name) {
-  if (!valueIndex_.empty()) valueIndex_.emplace(FoldName(name), values.size());
+Value& Key::AddValue(std::u16string_view name) { return AddValue(ArenaText(name, values.get_allocator())); }
+
+Value& Key::AddValue(ArenaText name) {
   values.emplace_back();
   values.back().name = name;
+  if (valueIndex_ != nullptr) valueIndex_->Added(values, ValueName);
   return values.back();
 }
 
 void Key::InsertValue(size_t index, Value value) {
   values.insert(values.begin() + static_cast<ptrdiff_t>(index), std::move(value));
-  valueIndex_.clear();
+  if (valueIndex_ != nullptr) valueIndex_->Invalidate();
 }
 
 Value Key::RemoveValue(size_t index) {
   Value value = std::move(values[index]);
   values.erase(values.begin() + static_cast<ptrdiff_t>(index));
-  valueIndex_.clear();
+  if (valueIndex_ != nullptr) valueIndex_->Invalidate();
   return value;
 }
 
@@ -145,9 +205,12 @@ SourceBytes::SourceBytes(size_t size)
   units_[size / 2] = 0;  // the odd byte's unit, or one past the end: never left unset
 }
 
-Document::Document() {
-  for (auto& root : roots) root = std::make_unique<Key>();
-  for (size_t i = 0; i < kRootCount; ++i) roots[i]->name = kRootNames[i];
+Document::Document() : arena(std::make_unique<std::pmr::monotonic_buffer_resource>(16 * 1024, ArenaBlocks())) {
+  Allocator allocator(arena.get());
+  for (size_t i = 0; i < kRootCount; ++i) {
+    roots[i] = KeyPtr(allocator.new_object<Key>());
+    roots[i]->name = ArenaText::Kept(kRootNames[i]);
+  }
 }
 
 Document Document::Empty() {

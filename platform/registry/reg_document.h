@@ -1,16 +1,22 @@
-// The registry as it lives in memory: a tree of keys and values that remembers
-// the text each one was read from, so that writing it back touches only the
-// lines of what changed. Parse and Serialize convert it from and to the desktop
-// registry editor's .reg format. Not thread-safe; the store serialises access.
+// The registry as it lives in memory: a tree of keys and values, and every
+// section and line of the file it was read from in file order, so that writing
+// it back touches only the lines of what changed. The tree is what applying
+// the file's lines in order gives ([-KEY] and "name"=- lines, a key's repeated
+// sections, a value set twice); a change edits the line that won, or adds one
+// after it. Parse and Serialize convert it from and to the desktop registry
+// editor's .reg format. Not thread-safe; the store serialises access.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "registry/reg_arena.h"
 
 namespace host::registry {
 
@@ -28,44 +34,90 @@ struct Span {
   bool empty() const { return length == 0; }
 };
 
+// Keys, values and their names and data live in the document's arena: a parse
+// allocates a few large blocks, and dropping a document frees them at once.
+using Bytes = ArenaBytes;
+
 struct Value {
-  std::u16string name;  // as created; empty is the default value
+  ArenaText name;  // as created; empty is the default value
+  Bytes data;
+  Span text;  // the line that sets it, as read; empty once changed, then written afresh
   uint32_t type = 0;
-  std::vector<uint8_t> data;
-  Span lead;  // comment and blank lines read just before it
-  Span text;  // its own lines; empty once changed, then written afresh
+  // 1 + the index in Document::lines of the line that sets it, where a change
+  // is written; 0 for a value the file does not set, written at the end of its
+  // key's last section.
+  uint32_t line = 0;
+};
+
+struct Key;
+class NameIndex;
+
+// A key is never deleted on its own: its memory is the arena's.
+struct KeyInArena {
+  void operator()(Key*) const noexcept {}
+};
+using KeyPtr = std::unique_ptr<Key, KeyInArena>;
+
+// A line of a section (or a value's continued lines) kept as it was read.
+struct Line {
+  Span text;
+  uint32_t nameBytes : 30 = 0;  // of the text before its '='
+  // The value it sets while that value lives; else it is written as it stands.
+  uint32_t setsValue : 1 = 0;
+  // It replaced an earlier line setting the same value, which would take
+  // effect again without it: a removal writes "name"=- in its place.
+  uint32_t replaced : 1 = 0;
+};
+
+// A [KEY] or [-KEY] line and what follows it up to the next one, in the order
+// the file has them: applying them in that order gives the registry.
+struct Section {
+  Span head;  // the [KEY] line
+  Span tail;  // blank and comment lines after its last line
+  // The key it fills; null for a section kept only as text: a deletion, a root
+  // the device does not have under that spelling, a key that a later line of
+  // the file deleted.
+  Key* key = nullptr;
+  uint32_t firstLine = 0;  // index in Document::lines
+  uint32_t lineCount = 0;
+  uint32_t previous = 0;   // 1 + the index of the key's previous section; 0 for its first
 };
 
 struct Key {
-  std::u16string name;  // as created
+  using allocator_type = Allocator;
+  explicit Key(const allocator_type& a) : children(a), values(a) {}
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
+  ArenaText name;  // as created
   Key* parent = nullptr;
-  std::vector<std::unique_ptr<Key>> children;
-  std::vector<Value> values;
+  std::pmr::vector<KeyPtr> children;
+  std::pmr::vector<Value> values;
   // True when the file has a section for this key, or it was created by a call;
   // keys only implied by a deeper section are written only when they must be.
   bool explicitSection = false;
-  bool fromFile = false;  // head and tail below are the file's text
-  // Place of its section in the file it was read from (1 = first); 0 for a
-  // section the file does not have, which is placed when it is written.
-  uint32_t order = 0;
-  Span head;              // the [KEY] line
-  Span tail;              // blank and comment lines after its last value
+  // 1 + the index of its last section in Document::sections; 0 for a key the
+  // file has no section for, which is placed when it is written.
+  uint32_t lastSection = 0;
 
   Key* FindChild(std::u16string_view name);
   Value* FindValue(std::u16string_view name);
   size_t ChildIndex(const Key* child) const;
   size_t ValueIndex(std::u16string_view name);
-  Key* AddChild(std::u16string_view name);
-  void InsertChild(size_t index, std::unique_ptr<Key> child);
-  std::unique_ptr<Key> RemoveChild(size_t index);
-  Value& AddValue(std::u16string_view name);
+  Key* AddChild(std::u16string_view name);  // the name copied into the arena
+  Key* AddChild(ArenaText name);
+  void InsertChild(size_t index, KeyPtr child);
+  KeyPtr RemoveChild(size_t index);
+  Value& AddValue(std::u16string_view name);  // the name copied into the arena
+  Value& AddValue(ArenaText name);
   void InsertValue(size_t index, Value value);
   Value RemoveValue(size_t index);
 
  private:
-  // Case-folded name -> index, built once a list grows long enough to matter.
-  std::unordered_map<std::u16string, size_t> childIndex_;
-  std::unordered_map<std::u16string, size_t> valueIndex_;
+  // The entries by their folded names' hash, made once a list grows long
+  // enough to matter.
+  NameIndex* childIndex_ = nullptr;
+  NameIndex* valueIndex_ = nullptr;
 };
 
 // Utf16Le: the version 5 editor's own form. Windows1252: a "REGEDIT4" file
@@ -96,14 +148,28 @@ class SourceBytes {
 };
 
 struct Document {
+  // Declared first, so that it goes last: everything below points into it.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
   Encoding encoding = Encoding::Utf16Le;
   bool crlf = true;
   std::shared_ptr<const SourceBytes> source;  // the bytes the spans point into
   Span preamble;                              // header line and what follows it up to the first key
-  std::array<std::unique_ptr<Key>, kRootCount> roots;
-  std::vector<Root> rootOrder;  // roots in the order the file first names them
+  std::array<KeyPtr, kRootCount> roots;
+  std::vector<Root> rootOrder;    // roots in the order the file first names them
+  std::vector<Section> sections;  // in file order
+  std::vector<Line> lines;        // of all sections, in file order
+  // The last [-KEY] line of each key path the file deletes (folded, from the
+  // root's name), as 1 + its section's index: a key made anew goes after it.
+  std::unordered_map<std::u16string, uint32_t> deletions;
+  // 1 + the offset of the backslash that continues the last value past the
+  // end of the file; 0 when the file ends otherwise. It is left out when
+  // something is written after it, which it would otherwise continue into.
+  uint32_t openEnd = 0;
 
   Document();
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  Allocator allocator() const { return Allocator(arena.get()); }
   // An empty registry in the editor's own form: version 5 header, UTF-16LE, CRLF.
   static Document Empty();
 };
@@ -116,6 +182,9 @@ std::u16string_view RootName(Root root);
 char16_t FoldCase(char16_t c);
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
 std::u16string FoldName(std::u16string_view name);
+
+// The key's path as the file names it, from the root's name.
+std::u16string PathOf(const Document& doc, const Key& key);
 
 // Reads .reg text (UTF-16LE with a byte-order mark, UTF-8, or Windows-1252
 // under a "REGEDIT4" header). On failure returns false and sets `error` to one

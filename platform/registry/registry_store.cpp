@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "registry/host_registry.h"
 #include "registry/store_state.h"
@@ -82,9 +83,10 @@ std::vector<std::pair<uintptr_t, Key*>> DropHandlesWithin(State& s, const Key* r
 // A set or removal made while recording: where it happens (the root and the
 // names below it, `below` added under `key`) and what it stores.
 void Record(State& s, RecordedChange::Kind kind, const Key* key, const std::vector<std::u16string>& below,
-            std::u16string_view name, DWORD type, const std::vector<uint8_t>& data) {
-  RecordedChange change{kind, nullptr, {}, std::u16string(name), type, data};
-  for (; key->parent != nullptr; key = key->parent) change.key.insert(change.key.begin(), key->name);
+            std::u16string_view name, DWORD type, std::span<const uint8_t> data) {
+  RecordedChange change{kind, nullptr, {}, std::u16string(name), type, {data.begin(), data.end()}};
+  for (; key->parent != nullptr; key = key->parent)
+    change.key.insert(change.key.begin(), std::u16string(std::u16string_view(key->name)));
   change.root = reinterpret_cast<HKEY>(uintptr_t{0x80000000u} + RootOf(s.doc, key));
   change.key.insert(change.key.end(), below.begin(), below.end());
   s.record.push_back(std::move(change));
@@ -147,7 +149,7 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
     key->explicitSection = true;
   }
   auto undo = [&s, top, at] {
-    std::unique_ptr<Key> made = top->RemoveChild(at);
+    KeyPtr made = top->RemoveChild(at);
     DropHandlesWithin(s, made.get());
   };
   if (LONG error = Store(s, m.lock, undo)) return error;
@@ -182,7 +184,7 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   if (m.error != ERROR_SUCCESS) return m.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
-  std::vector<uint8_t> bytes(data, data + size);
+  Bytes bytes(data, data + size, key->values.get_allocator());
   if (s.recording) Record(s, RecordedChange::kSetValue, key, {}, name, type, bytes);
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) {
@@ -199,7 +201,7 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   value.data.swap(bytes);
   value.type = type;
   value.text = Span();
-  auto old = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  auto old = std::make_shared<Bytes>(std::move(bytes));
   return Store(s, m.lock, [key, at, oldType, oldText, old] {
     Value& back = key->values[at];
     back.data.swap(*old);
@@ -223,7 +225,7 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   if (key->parent == nullptr) return ERROR_ACCESS_DENIED;
   Key* above = key->parent;
   size_t at = above->ChildIndex(key);
-  auto removed = std::make_shared<std::unique_ptr<Key>>(above->RemoveChild(at));
+  auto removed = std::make_shared<KeyPtr>(above->RemoveChild(at));
   auto dropped = DropHandlesWithin(s, removed->get());
   return Store(s, m.lock, [&s, above, at, removed, dropped] {
     above->InsertChild(at, std::move(*removed));
@@ -251,7 +253,7 @@ namespace {
 
 // Copies a name with its terminating zero when it fits (*chars is the buffer
 // size in characters); the length without the zero goes back in *chars.
-LONG CopyName(const std::u16string& from, WCHAR* name, DWORD* chars) {
+LONG CopyName(std::u16string_view from, WCHAR* name, DWORD* chars) {
   if (*chars <= from.size()) return ERROR_MORE_DATA;
   std::memcpy(name, from.data(), from.size() * sizeof(WCHAR));
   name[from.size()] = 0;

@@ -60,7 +60,7 @@ void RemapHandles(State& s, Document& next) {
   for (auto& [id, key] : s.handles) {
     if (key == nullptr) continue;
     std::vector<std::u16string> names;
-    for (const Key* k = key; k->parent != nullptr; k = k->parent) names.push_back(k->name);
+    for (const Key* k = key; k->parent != nullptr; k = k->parent) names.emplace_back(k->name);
     Root root = RootOf(s.doc, key);
     Key* found = root == kRootCount ? nullptr : next.roots[root].get();
     for (auto it = names.rbegin(); it != names.rend() && found != nullptr; ++it) found = found->FindChild(*it);

@@ -2,7 +2,10 @@
 // unchanged byte for byte, and changed in one value with only its lines
 // changed; and names compared as the device compares them.
 
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <unordered_map>
 
 #include "registry/reg_document.h"
 #include "registry_fixture.h"
@@ -84,45 +87,43 @@ std::vector<EditorForm> Forms() {
        },
        ansiChanged});
 
-  // The sections are not in tree order, and the last one has no blank line.
+  // The sections are not in tree order (A's two subkeys are apart), and the
+  // last one has no blank line.
   const std::string outOfOrder =
       "Windows Registry Editor Version 5.00\n"
       "\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Shell\\Rai]\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\A\\x]\n"
       "\"Rai\"=\"1\"\n"
       "\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO]\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\B]\n"
       "\"Enabled\"=dword:00000001\n"
       "\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D\\Home]\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\A\\y]\n"
       "\"SK1\"=\"Calendar\"\n";
   forms.push_back(
       {"sections out of tree order", EditorBytes(outOfOrder),
-       [] { EXPECT_EQ(Text(RegistryTest::Query(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", u"SK1")), u"Calendar"); },
+       [] { EXPECT_EQ(Text(RegistryTest::Query(HKEY_LOCAL_MACHINE, u"Software\\A\\y", u"SK1")), u"Calendar"); },
        [] {
-         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\HTC\\Manila2D\\Home", u"SK1", REG_SZ,
-                                     StringBytes(u"Mail")), 0);
+         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\A\\y", u"SK1", REG_SZ, StringBytes(u"Mail")), 0);
          // A new key follows its nearest ancestor's section and whatever lies below it.
-         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Shell\\Rai\\Sub", u"v", REG_SZ,
-                                     StringBytes(u"2")), 0);
-         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Shell\\Rai", u"Next", REG_SZ,
-                                     StringBytes(u"3")), 0);
+         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\A\\x\\Sub", u"v", REG_SZ, StringBytes(u"2")), 0);
+         ASSERT_EQ(RegistryTest::Set(HKEY_LOCAL_MACHINE, u"Software\\A\\x", u"Next", REG_SZ, StringBytes(u"3")), 0);
          // Without such an ancestor it goes at the end.
          ASSERT_EQ(RegistryTest::Set(HKEY_CURRENT_USER, u"New", u"w", REG_SZ, StringBytes(u"4")), 0);
        },
        EditorBytes("Windows Registry Editor Version 5.00\n"
                    "\n"
-                   "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Shell\\Rai]\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\A\\x]\n"
                    "\"Rai\"=\"1\"\n"
                    "\"Next\"=\"3\"\n"
                    "\n"
-                   "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Shell\\Rai\\Sub]\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\A\\x\\Sub]\n"
                    "\"v\"=\"2\"\n"
                    "\n"
-                   "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TouchFLO]\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\B]\n"
                    "\"Enabled\"=dword:00000001\n"
                    "\n"
-                   "[HKEY_LOCAL_MACHINE\\Software\\HTC\\Manila2D\\Home]\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\A\\y]\n"
                    "\"SK1\"=\"Mail\"\n"
                    "\n"
                    "[HKEY_CURRENT_USER\\New]\n"
@@ -184,39 +185,49 @@ TEST_F(EditorFormTest, ReadWrittenBackUnchangedAndChangedInOneValue) {
   }
 }
 
-// In a REGEDIT4 file, what the code page cannot hold is kept exactly where a
-// form for it exists, and refused where none does.
+// In a REGEDIT4 file, hex(1) data are 8-bit text of the code page as hex(2)
+// and hex(7) are: read so, written so, and a change the code page cannot hold
+// is refused with memory and file unchanged.
 TEST_F(EditorFormTest, TextOutsideTheAnsiCodePage) {
-  const std::string file = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=\"1\"\r\n\r\n";
+  const std::string file = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=\"1\"\r\n@=hex(1):48,e9,80,00\r\n\r\n";
   WriteRaw(file);
   Remount();
-  const std::vector<BYTE> omega = StringBytes(u"\u03a9 x");
-  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"K", u"s", REG_SZ, omega), 0);
-  EXPECT_NE(ReadRaw().find("\"s\"=hex(1):a9,03,20,00,78,00,00,00\r\n"), std::string::npos) << ReadRaw();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"K", u"").bytes, StringBytes(u"H\u00e9\u20ac"));
+  // A string "..." cannot hold a line break: hex(1), in the code page.
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"K", u"s", REG_SZ, StringBytes(u"a\r\n\u00e9")), 0);
+  EXPECT_NE(ReadRaw().find("\"s\"=hex(1):61,0d,0a,e9,00\r\n"), std::string::npos) << ReadRaw();
   const std::string written = ReadRaw();
+  const std::vector<BYTE> omega = StringBytes(u"\u03a9x");
   struct Refused {
     const char16_t* key;
     const char16_t* name;
     DWORD type;
   } refused[] = {
-      {u"K", u"e", REG_EXPAND_SZ},  // 8-bit data on import
+      {u"K", u"", REG_SZ},  // a label of the device's own: no byte for the omega
+      {u"K", u"t", REG_SZ},
+      {u"K", u"e", REG_EXPAND_SZ},
       {u"K", u"m", REG_MULTI_SZ},
       {u"K", u"\u03a9", REG_SZ},  // a name has no other form
       {u"K\\\u03a9", u"v", REG_SZ},
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(host::ToUtf8(r.name));
+    const Stored before = Query(HKEY_CURRENT_USER, r.key, r.name);
     EXPECT_EQ(Set(HKEY_CURRENT_USER, r.key, r.name, r.type, omega), ERROR_NO_UNICODE_TRANSLATION);
     EXPECT_EQ(ReadRaw(), written);
-    EXPECT_EQ(Query(HKEY_CURRENT_USER, r.key, r.name).result, ERROR_FILE_NOT_FOUND);
+    const Stored after = Query(HKEY_CURRENT_USER, r.key, r.name);
+    EXPECT_EQ(after.result, before.result);
+    EXPECT_EQ(after.bytes, before.bytes);
   }
   Remount();
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"K", u"s").bytes, omega);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"K", u"s").bytes, StringBytes(u"a\r\n\u00e9"));
 }
 
-// Each code unit by Unicode's simple uppercase mapping, in every script of the
-// plane; surrogate halves as they stand, and no mapping to several letters.
-TEST_F(EditorFormTest, NamesCompareByUnicodeSimpleUppercase) {
+// Each code unit by the desktop editor's upper case: Unicode's simple
+// uppercase mapping in every script of the plane, but not where the editor
+// keeps two letters apart; surrogate halves as they stand, and no mapping to
+// several letters.
+TEST_F(EditorFormTest, NamesCompareAsTheDesktopEditorCompares) {
   struct Case {
     const char16_t* stored;
     const char16_t* asked;
@@ -229,11 +240,15 @@ TEST_F(EditorFormTest, NamesCompareByUnicodeSimpleUppercase) {
       {u"\u2c30", u"\u2c00", true},                      // Glagolitic
       {u"\u2c81", u"\u2c80", true},                      // Coptic
       {u"\uff41\uff5a", u"\uff21\uff3a", true},          // fullwidth Latin
-      {u"\u01c6", u"\u01c4", true},                      // dz digraph
+      {u"\u01c6", u"\u01c4", true},                      // dz digraph, lower and upper
       {u"\u1f80", u"\u1f88", true},                      // Greek with a simple mapping besides its full one
-      {u"\u00b5", u"\u039c", true},                      // micro sign
-      {u"\u03c2", u"\u03a3", true},                      // final sigma
-      {u"\u0131", u"I", true},                           // dotless i
+      {u"Kay\u0131t", u"KAYIT", false},                   // dotless i
+      {u"\u017fub", u"SUB", false},                       // long s
+      {u"\u00b5", u"\u039c", false},                      // micro sign
+      {u"\u03c2", u"\u03a3", false},                      // final sigma
+      {u"\u01c5", u"\u01c4", false},                      // titlecase dz
+      {u"\u01c8", u"\u01c7", false},                      // titlecase lj
+      {u"\u1c80", u"\u0412", false},                      // Cyrillic rounded ve
       {u"stra\u00dfe", u"STRASSE", false},               // no mapping to two letters
       {u"a", u"\u0430", false},                          // Latin and Cyrillic
       {u"\U00010428", u"\U00010400", false},             // Deseret: surrogate halves
@@ -245,6 +260,46 @@ TEST_F(EditorFormTest, NamesCompareByUnicodeSimpleUppercase) {
     Remount();
     EXPECT_EQ(Query(HKEY_CURRENT_USER, c.asked, c.stored).result == ERROR_SUCCESS, c.same);
     EXPECT_EQ(Query(HKEY_CURRENT_USER, c.stored, c.asked).result == ERROR_SUCCESS, c.same);
+  }
+}
+
+// Every code unit of the plane against what the desktop editor was measured
+// to take for one letter: units of one measured class are one name, units of
+// two classes never are.
+TEST(PeerCaseTable, EveryCodeUnitAsMeasured) {
+  std::ifstream in(PEER_CASE_CLASSES);
+  ASSERT_TRUE(in) << PEER_CASE_CLASSES;
+  std::vector<uint32_t> first(0x10000);
+  for (uint32_t c = 0; c < 0x10000; ++c) first[c] = c;
+  std::string line;
+  size_t classes = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream units(line);
+    std::string hex;
+    uint32_t head = 0x10000;
+    while (units >> hex) {
+      uint32_t c = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+      if (head == 0x10000) head = c;
+      first[c] = head;
+    }
+    ++classes;
+  }
+  EXPECT_GT(classes, 1000u);
+  std::unordered_map<char16_t, uint32_t> classOfFold;
+  size_t wrong = 0;
+  for (uint32_t c = 0; c < 0x10000 && wrong < 10; ++c) {
+    const char16_t unit = static_cast<char16_t>(c);
+    const char16_t head = static_cast<char16_t>(first[c]);
+    if (!host::registry::NamesEqual(std::u16string_view(&unit, 1), std::u16string_view(&head, 1))) {
+      ADD_FAILURE() << "U+" << std::hex << c << " and U+" << first[c] << " are one name to the editor";
+      ++wrong;
+    }
+    auto [it, added] = classOfFold.emplace(host::registry::FoldCase(unit), first[c]);
+    if (it->second != first[c]) {
+      ADD_FAILURE() << "U+" << std::hex << c << " folds onto the class of U+" << it->second;
+      ++wrong;
+    }
   }
 }
 

@@ -164,8 +164,9 @@ TEST_F(FileTest, EightBitFilesKeepTheirHeaderEncodingAndLineEnds) {
   }
 }
 
+// Comment and deletion lines stay as they stand; only the changed line changes.
 TEST_F(FileTest, CommentsAndDeletionLines) {
-  MountEditorText(
+  const std::string body =
       "; kept by hand\n"
       "[HKEY_CURRENT_USER\\A]\n"
       "\"Keep\"=\"1\"\n"
@@ -176,41 +177,45 @@ TEST_F(FileTest, CommentsAndDeletionLines) {
       "[HKEY_CURRENT_USER\\A\\B]\n"
       "\"x\"=\"y\"\n"
       "\n"
-      "[-HKEY_CURRENT_USER\\A\\B]\n");
+      "[-HKEY_CURRENT_USER\\A\\B]\n";
+  MountEditorText(body);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"A", u"Keep").bytes, StringBytes(u"1"));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"A", u"Gone").result, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"A\\B", u"x").result, ERROR_FILE_NOT_FOUND);
   ASSERT_EQ(Set(HKEY_CURRENT_USER, u"A", u"Keep", REG_SZ, StringBytes(u"2")), 0);
-  EXPECT_EQ(ReadRaw(), EditorBytes("Windows Registry Editor Version 5.00\n\n"
-                                   "; kept by hand\n"
-                                   "[HKEY_CURRENT_USER\\A]\n"
-                                   "\"Keep\"=\"2\"\n"
-                                   "\n"));
+  std::string changed = body;
+  changed.replace(changed.find("\"Keep\"=\"1\""), 10, "\"Keep\"=\"2\"");
+  EXPECT_EQ(ReadRaw(), EditorBytes("Windows Registry Editor Version 5.00\n\n" + changed));
 }
 
-// Found by the fuzz target: a value repeated in a later section of the same key,
-// spelt differently, kept the first spelling but was written with the second.
-TEST_F(FileTest, RepeatedEntryKeepsTheFirstSpellingWhenWrittenBack) {
-  MountEditorText(
-      "[HKEY_CURRENT_USER\\A]\n"
-      "\"Keep\"=\"1\"\n"
-      "\n"
-      "[HKEY_CURRENT_USER\\A]\n"
-      "\"keep\"=hex(12345):ff\n");
-  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"A", u"Other", REG_SZ, StringBytes(u"x")), 0);
-  Remount();
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"A", 0, 0, &key), 0);
-  WCHAR name[8];
-  DWORD chars = 8, type = kSentinel;
-  BYTE data[4] = {0, 0, 0, 0};
-  DWORD size = 4;
-  ASSERT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(name, chars), u"Keep");
-  EXPECT_EQ(type, 0x12345u);
-  EXPECT_EQ(size, 1u);
-  EXPECT_EQ(data[0], 0xff);
-  RegCloseKey(key);
+// Found by the fuzz target, then made a refusal: a value repeated in a later
+// section of the same key, spelt differently, took the place of the first
+// under the first's spelling. The file may mean two entries; it is refused
+// with both names and lines, and left as it is.
+TEST_F(FileTest, TwoSpellingsOfOneValueNameAreRefused) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* expected;  // the names as the error quotes them
+  } cases[] = {
+      {"\"Keep\"", "\"keep\"", "\"keep\" here and \"Keep\""},
+      // Found by the fuzz target: a line break in a name broke the error's one line.
+      {"\"Say \\\"hi\\\"\\r\\n\x01\"", "\"SAY \\\"hi\\\"\\r\\n\x01\"",
+       "\"SAY \\\"hi\\\"\\r\\n\\x01\" here and \"Say \\\"hi\\\"\\r\\n\\x01\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string bytes = EditorBytes(std::string("Windows Registry Editor Version 5.00\n\n"
+                                                      "[HKEY_CURRENT_USER\\A]\n") +
+                                          c.first + "=\"1\"\n\n[HKEY_CURRENT_USER\\A]\n" + c.second + "=hex(12345):ff\n");
+    WriteRaw(bytes);
+    host::registry::Unmount();
+    std::string error;
+    EXPECT_FALSE(host::registry::Mount(file_, false, error));
+    EXPECT_EQ(error, file_.string() + ":7: expected one spelling of a value name: " + c.expected +
+                         " on line 4 are one name to the registry");
+    EXPECT_EQ(ReadRaw(), bytes);
+  }
 }
 
 // Found by the fuzz target: a key first made by a deeper section keeps that
@@ -266,11 +271,12 @@ TEST_F(FileTest, MalformedFilesAreRefusedWithFileAndLine) {
       {"unterminated string", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=\"open\n"), ":4: ", "closing the string"},
       {"unterminated name", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v=1\n"), ":4: ", "closing the value name"},
       {"bad hex", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,zz\n"), ":4: ", "hex byte"},
-      {"bad continuation", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n  02,\\\n"), ":5: ",
+      {"bad continuation", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n  02,\\ 03\n"), ":5: ",
        "continuation"},
+      {"data after a continuation", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n\n\"w\"=\"x\"\n"), ":6: ",
+       "hex byte"},
       {"long dword", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n"), ":4: ", "dword"},
       {"outside any key", EditorBytes(v5 + "\"v\"=\"x\"\n"), ":3: ", "outside any key"},
-      {"after a deleted key", EditorBytes(v5 + "[-HKEY_CURRENT_USER\\A]\n\"v\"=\"x\"\n"), ":4: ", "outside any key"},
       {"unknown root", EditorBytes(v5 + "[HKEY_NOWHERE\\A]\n"), ":3: ", "root key"},
       {"unclosed key", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A\n"), ":3: ", "]"},
       {"empty key name", EditorBytes(v5 + "[HKEY_CURRENT_USER\\\\A]\n"), ":3: ", "key name"},
