@@ -193,7 +193,9 @@ bool DeviceWindow::HardwareKey(const QKeyEvent& key, bool down) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:  // the plus key without Shift
       if (!ctrl) return false;
-      if (act) SetZoom(std::min(kMaxZoom, shownZoom_ + 1));
+      // No further than the host screen holds: past it the softkeys go out
+      // of reach. A larger --zoom stays as asked.
+      if (act && shownZoom_ < FittingZoom(screen_->DeviceSize() * windows::ProgramScale())) SetZoom(shownZoom_ + 1);
       return true;
     case Qt::Key_Minus:
       if (!ctrl) return false;

@@ -163,10 +163,13 @@ TEST(QtDevice, ZoomShowsWholePixelsAndTapsLandOnTheDevice) {
     EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(480, 640));
     d.Key(Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(frontEnd.zoom(), 1);
+    // A VGA screen at 1 is as large as the host screen holds: Ctrl+plus
+    // leaves it there, with the softkeys in reach.
     d.Key(Qt::Key_Plus, Qt::ControlModifier);
     d.Key(Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(frontEnd.zoom(), 3);
-    EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(1440, 1920));
+    EXPECT_EQ(frontEnd.zoom(), 1);
+    EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(480, 640));
+    // A zoom asked for past that stays as asked.
     frontEnd.SetZoom(8);
     d.Key(Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(frontEnd.zoom(), 8);
@@ -196,6 +199,14 @@ TEST(QtDevice, DefaultZoomIsTheLargestThatFits) {
     // Three times 320 and the frame is more than 800; twice is not.
     EXPECT_EQ(frontEnd.zoom(), 2);
     EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(480, 640));
+    EXPECT_LE(frontEnd.desktopWindow()->height(), 800);
+    // Ctrl+plus grows back to what fits and no further.
+    d.Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 1);
+    d.Key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 2);
+    d.Key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 2);
     EXPECT_LE(frontEnd.desktopWindow()->height(), 800);
     d.Key(Qt::Key_F9);
   });
