@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(EachKind, HomeScreenshots,
 TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
   qttest::App();
   ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("today")));
-  std::string error;
-  ASSERT_TRUE(launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
+  qttest::ProgramResources resources;
 
   host::qt::QtFrontEnd frontEnd;
   qttest::Driver d(frontEnd);

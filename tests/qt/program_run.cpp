@@ -1,7 +1,10 @@
 #include "program_run.h"
 
 #include "host/launcher.h"
+#include "resources/host_resources.h"
 #include "resources/module_resources.h"
+
+#include "tests/support/app_state_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +37,19 @@ void Mount(const std::filesystem::path& image) {
   ASSERT_TRUE(host::launcher::MountImageForRun(options, "quendar", error)) << error;
 }
 
-int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
+ProgramResources::ProgramResources() {
   std::string error;
   EXPECT_TRUE(host::launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
+}
+
+ProgramResources::~ProgramResources() { host::resources::UnregisterModule(host::launcher::ProgramInstance()); }
+
+int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
+  ProgramResources resources;
   driver.Start();
   int code = host::launcher::RunProgram("quendar", frontEnd, &frontEnd);
+  // The next run starts the program afresh, as the device loads it anew.
+  ResetAppState();
   EXPECT_EQ(driver.failure(), "");
   EXPECT_TRUE(driver.allDone());
   return code;

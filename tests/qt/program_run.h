@@ -15,6 +15,16 @@ host::qt::Application& App();
 // A new image of that home screen in a fresh folder.
 std::filesystem::path MakeImage(const std::string& homeScreen);
 void Mount(const std::filesystem::path& image);
+// The program's resources registered for as long as it lives, and gone
+// again after, so that the next test in this process registers its own.
+class ProgramResources {
+ public:
+  ProgramResources();
+  ~ProgramResources();
+  ProgramResources(const ProgramResources&) = delete;
+  ProgramResources& operator=(const ProgramResources&) = delete;
+};
+
 // Runs the program on the mounted image until it ends; the driver's steps
 // must all have run. The program's exit code.
 int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver);
