@@ -15,6 +15,13 @@ namespace {
 using qttest::Quoted;
 using qttest::Shell;
 
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 struct ScreenshotCase {
   const char* homeScreen;
   const char* extra;  // options of --new-image
@@ -74,15 +81,11 @@ TEST(ScreenshotErrors, UnwritableFileFails) {
   EXPECT_EQ(Shell(exe + " --image " + Quoted(image) + " --screenshot " + Quoted(dir / "no" / "such" / "x.png") +
                   " 2>" + Quoted(out)),
             1);
-  // Qt may add notes of its own; ours is one line naming the program.
-  std::ifstream in(out);
-  int ours = 0;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("quendar: ", 0) == 0) {
-      ++ours;
-      EXPECT_NE(line.find("cannot write the screenshot"), std::string::npos) << line;
-    }
-  EXPECT_EQ(ours, 1);
+  // One line naming the program, and nothing of Qt's.
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("quendar: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("cannot write the screenshot"), std::string::npos) << lines[0];
 }
 
 // On an image older than 5.0 the version box is the first thing that waits
@@ -99,17 +102,32 @@ TEST(ScreenshotErrors, AnOldSystemStopsAtItsBox) {
   EXPECT_EQ(Shell("timeout 60 " + exe + " --image " + Quoted(image) + " --zoom 3 --screenshot " + Quoted(png) + " 2>" +
                   Quoted(out)),
             1);
-  std::ifstream in(out);
-  std::vector<std::string> ours;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("quendar: ", 0) == 0) ours.push_back(line);
-  EXPECT_EQ(ours, std::vector<std::string>{"quendar: This application only works on Windows Mobile 5.0 and above."});
+  // The box's text is all that standard error holds.
+  EXPECT_EQ(Lines(out), std::vector<std::string>{"quendar: This application only works on Windows Mobile 5.0 and above."});
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), QSize(480, 640));
   // The box's white panel in the middle of the shaded home screen, no dialog.
   EXPECT_EQ(shot.pixelColor(440, 385), QColor(Qt::white));
   EXPECT_NE(shot.pixelColor(240, 150), QColor(Qt::white));
+}
+
+// Qt's notes about the host (here the missing runtime folder) reach standard
+// error only when the environment asks for them.
+TEST(ScreenshotErrors, QtsOwnMessagesOnlyWhenAsked) {
+  const auto dir = qttest::FreshDir("qtnotes");
+  const auto image = dir / "image";
+  const std::string exe = QUENDAR_EXE;
+  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen touchflo >/dev/null"), 0);
+  const auto out = dir / "stderr.txt";
+  const std::string run = " " + exe + " --image " + Quoted(image) + " --home-screenshot " + Quoted(dir / "home.png") +
+                          " 2>" + Quoted(out);
+  ASSERT_EQ(Shell("env -u XDG_RUNTIME_DIR" + run), 0);
+  EXPECT_EQ(Lines(out), std::vector<std::string>{});
+  ASSERT_EQ(Shell("env -u XDG_RUNTIME_DIR QUENDAR_QT_MESSAGES=1" + run), 0);
+  bool runtimeNote = false;
+  for (const std::string& line : Lines(out)) runtimeNote |= line.find("XDG_RUNTIME_DIR") != std::string::npos;
+  EXPECT_TRUE(runtimeNote);
 }
 
 }  // namespace
