@@ -1,5 +1,7 @@
 #include "run_support.h"
 
+#include "tests/support/scratch_root.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -170,8 +172,7 @@ Result Quendar(const std::vector<std::string>& args, const std::vector<std::stri
 
 fs::path Scratch(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // By process: other checkouts run the same tests on this machine at once.
-  fs::path dir = fs::temp_directory_path() / ("quendar-cli-tests-" + std::to_string(getpid())) /
+  fs::path dir = test_support::ScratchRoot("quendar-cli-tests") /
                  (std::string(info->test_suite_name()) + "." + info->name()) / name;
   fs::remove_all(dir);
   fs::create_directories(dir);

@@ -1,5 +1,7 @@
 // The executable as a user runs it: exit codes, the one line it prints, and
 // images created, reused or refused (and then left exactly as they were).
+#include "tests/support/scratch_root.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +25,7 @@ struct Result {
 };
 
 fs::path Fresh(const std::string& name) {
-  // By process: other checkouts run the same tests on this machine at once.
-  fs::path dir = fs::temp_directory_path() / ("quendar-host-tests-" + std::to_string(getpid())) /
+  fs::path dir = test_support::ScratchRoot("quendar-host-tests") /
                  (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include "tests/support/scratch_root.h"
+
 #include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
@@ -138,8 +140,7 @@ QImage Driver::Screenshot(const std::string& name) {
 
 std::filesystem::path FreshDir(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // By process: other checkouts run the same tests on this machine at once.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendar-qt-tests-" + std::to_string(getpid())) /
+  std::filesystem::path dir = test_support::ScratchRoot("quendar-qt-tests") /
                               (std::string(info ? info->name() : "none") + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir.parent_path());

@@ -112,21 +112,25 @@ TEST(ScreenshotErrors, AnOldSystemStopsAtItsBox) {
   EXPECT_NE(shot.pixelColor(240, 150), QColor(Qt::white));
 }
 
-// Qt's notes about the host (here the missing runtime folder) reach standard
-// error only when the environment asks for them.
+// Qt's notes about the host (here a runtime folder open to others) reach
+// standard error only when the environment asks for them.
 TEST(ScreenshotErrors, QtsOwnMessagesOnlyWhenAsked) {
   const auto dir = qttest::FreshDir("qtnotes");
   const auto image = dir / "image";
   const std::string exe = QUENDAR_EXE;
   ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen touchflo >/dev/null"), 0);
   const auto out = dir / "stderr.txt";
-  const std::string run = " " + exe + " --image " + Quoted(image) + " --home-screenshot " + Quoted(dir / "home.png") +
-                          " 2>" + Quoted(out);
-  ASSERT_EQ(Shell("env -u XDG_RUNTIME_DIR" + run), 0);
+  const auto runtime = dir / "runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms(0755));
+  // Qt falls back to a folder of its own in TMPDIR: that is the scratch too.
+  const std::string run = "env TMPDIR=" + Quoted(dir) + " XDG_RUNTIME_DIR=" + Quoted(runtime) + " " + exe + " --image " + Quoted(image) +
+                          " --home-screenshot " + Quoted(dir / "home.png") + " 2>" + Quoted(out);
+  ASSERT_EQ(Shell(run), 0);
   EXPECT_EQ(Lines(out), std::vector<std::string>{});
-  ASSERT_EQ(Shell("env -u XDG_RUNTIME_DIR QUENDAR_QT_MESSAGES=1" + run), 0);
+  ASSERT_EQ(Shell("QUENDAR_QT_MESSAGES=1 " + run), 0);
   bool runtimeNote = false;
-  for (const std::string& line : Lines(out)) runtimeNote |= line.find("XDG_RUNTIME_DIR") != std::string::npos;
+  for (const std::string& line : Lines(out)) runtimeNote |= line.find("runtime directory") != std::string::npos;
   EXPECT_TRUE(runtimeNote);
 }
 
