@@ -30,6 +30,28 @@ namespace host::qt {
 QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
 std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
 
+QString WithoutMnemonics(const std::u16string& text) {
+  QString shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 == text.size()) break;
+      ++i;  // the letter it marks, or the second of "&&"
+    }
+    shown += QChar(text[i]);
+  }
+  return shown;
+}
+
+QString ForButton(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return escaped;
+}
+
+QString Elided(const QFont& font, const QString& text, int width) {
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
 // ---- The look ----
 
 const QColor Look::kTitleTop{0x3c, 0x74, 0xc9};

@@ -92,11 +92,13 @@ void Driver::ClearField(const QString& name) {
 }
 
 void Driver::OpenFolder(const std::u16string& folder) {
-  for (int guard = 0; guard < 20 && Text(QStringLiteral("filedialog-folder")) != QStringLiteral("\\"); ++guard)
+  // The label may show a long folder shortened; it carries the whole one.
+  auto folderNow = [this] { return Find(QStringLiteral("filedialog-folder"))->property("folder").toString(); };
+  for (int guard = 0; guard < 20 && folderNow() != QStringLiteral("\\"); ++guard)
     Tap(QStringLiteral("filedialog-up"));
   QString rest = QString::fromStdU16String(folder);
   for (const QString& part : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) TapListItem(part, true);
-  EXPECT_EQ(Text(QStringLiteral("filedialog-folder")).toLower(), rest.toLower());
+  EXPECT_EQ(folderNow().toLower(), rest.toLower());
 }
 
 void Driver::ChooseFilter(const QString& containing) {
