@@ -267,10 +267,11 @@ UINT MenuView::Pick(DeviceScreen& screen, HMENU menu, int x, int y) {
   // The keys underneath stay on the bar; pressing one closes the menu.
   screen.Sync();
   MenuView view(screen, menu, x, y);
-  screen.PushOverlay(&view);
-  screen.frontEnd().EndHereIfFirstFrame();
-  RunNestedLoop(screen.frontEnd(), [&] { return view.done_; });
-  screen.PopOverlay(&view);
+  {
+    OverlayShown shown(screen, view);
+    screen.frontEnd().EndHereIfFirstFrame();
+    RunNestedLoop(screen.frontEnd(), [&] { return view.done_; });
+  }
   return view.done_ ? view.result_ : 0;
 }
 

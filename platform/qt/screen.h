@@ -164,6 +164,22 @@ class DeviceWindow : public QWidget {
   int shownZoom_ = 1;  // in force
 };
 
+// Shows an overlay for as long as it lives: it comes down also when a device
+// restart unwinds past the loop that shows it.
+class OverlayShown {
+ public:
+  OverlayShown(DeviceScreen& screen, Overlay& overlay) : screen_(screen), overlay_(overlay) {
+    screen_.PushOverlay(&overlay_);
+  }
+  ~OverlayShown() { screen_.PopOverlay(&overlay_); }
+  OverlayShown(const OverlayShown&) = delete;
+  OverlayShown& operator=(const OverlayShown&) = delete;
+
+ private:
+  DeviceScreen& screen_;
+  Overlay& overlay_;
+};
+
 // Overlays the front end opens.
 class MessageBoxView;
 class MenuView;

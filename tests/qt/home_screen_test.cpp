@@ -105,4 +105,40 @@ TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
   EXPECT_EQ(starts, 2);
 }
 
+// The reset pin while the program's box is up: the box goes with the
+// program, the device boots to its home screen alone, and the Start menu
+// starts the program afresh.
+TEST(HomeRun, AResetWhileABoxIsUpBootsToTheHomeScreen) {
+  qttest::App();
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("touchflo3d")));
+  qttest::ProgramResources resources;
+  host::qt::QtFrontEnd frontEnd;
+  qttest::Driver d(frontEnd);
+  auto homeOnly = [&] { return d.Shown("homescreen") && !d.Shown("control-1001") && !d.Shown("messagebox"); };
+  d.OnShown("control-1001", [&] { d.Softkey(0); });
+  d.OnShown("menu-item-32772", [&] { d.Tap("menu-item-32772"); });  // About
+  d.OnShown("messagebox", [&] { d.Key(Qt::Key_F12); });
+  d.Then("booted again", homeOnly, [&] {
+    EXPECT_TRUE(frontEnd.deviceRestarted());
+    EXPECT_EQ(d.Text("softkey-1"), "Contacts");
+    QTest::mouseClick(d.Find("titlebar"), Qt::LeftButton, {}, QPoint(8, 8));
+  });
+  d.OnShown("menu-item-100", [&] { d.Tap("menu-item-100"); });
+  d.OnShown("control-1001", [&] {
+    EXPECT_FALSE(d.Shown("messagebox"));
+    frontEnd.desktopWindow()->close();
+  });
+  d.Start();
+  int starts = 0;
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
+    ++starts;
+    ResetAppState();
+    return launcher::LinkedProgram()(arguments);
+  }, {});
+  EXPECT_EQ(code, launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
+  EXPECT_EQ(starts, 2);
+}
+
 }  // namespace
