@@ -115,6 +115,7 @@ class DeviceScreen : public QWidget {
   QtFrontEnd& frontEnd_;
   bool dirty_ = true;
   bool booting_ = false;
+  int minute_ = -1;  // the device clock's minute the home screen last showed
   HomeScreenView* home_ = nullptr;
   QSize size_;
   TitleBarView* title_;

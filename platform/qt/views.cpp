@@ -492,6 +492,11 @@ DeviceScreen::DeviceScreen(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(pare
     } else if (title_->clock() != ClockShown()) {
       Sync();  // the minute changed
     }
+    // The TouchFLO screens' large clock moves on with the minute too.
+    if (const int minute = clock::MinutesPastMidnight(); minute != minute_) {
+      minute_ = minute;
+      if (home_ && !home_->isHidden()) home_->update();
+    }
   });
   expiry->start();
 }

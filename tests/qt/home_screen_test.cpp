@@ -8,8 +8,10 @@
 #include "host/launcher.h"
 #include "resources/host_resources.h"
 #include "resources/module_resources.h"
+#include "system/host_clock.h"
 #include "tests/support/app_state_support.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -139,6 +141,42 @@ TEST(HomeRun, AResetWhileABoxIsUpBootsToTheHomeScreen) {
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());
   EXPECT_EQ(starts, 2);
+}
+
+// The TouchFLO screen's large clock is drawn anew when the device clock's
+// minute moves on, with nothing else changing.
+TEST(HomeRun, TheTouchFloClockMovesOnWithTheDeviceClock) {
+  qttest::App();
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("touchflo")));
+  host::clock::SetTimeOfDay(10 * 60 + 5);
+  host::qt::QtFrontEnd frontEnd;
+  qttest::Driver d(frontEnd);
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  int before = 0;
+  QElapsedTimer shown;
+  d.OnShown("homescreen", [&] {
+    d.Find("homescreen")->installEventFilter(&counter);
+    shown.start();
+  });
+  // Whatever paint was still due has come by then.
+  d.Then("settled", [&] { return shown.elapsed() > 300; }, [&] {
+    before = counter.paints;
+    host::clock::SetTimeOfDay(10 * 60 + 6);
+  });
+  d.Then("drawn again", [&] { return counter.paints > before; }, [&] { frontEnd.desktopWindow()->close(); });
+  d.Start();
+  frontEnd.Show();
+  launcher::DeviceRun run;
+  run.startProgram = false;
+  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, launcher::LinkedProgram(), run), launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
 }
 
 }  // namespace
