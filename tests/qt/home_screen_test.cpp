@@ -96,11 +96,7 @@ TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
   });
   d.Start();
   int starts = 0;
-  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
-    ++starts;
-    ResetAppState();
-    return launcher::LinkedProgram()(arguments);
-  }, {});
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(&starts), {});
   EXPECT_EQ(code, launcher::kExitOk);
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());
@@ -132,11 +128,7 @@ TEST(HomeRun, AResetWhileABoxIsUpBootsToTheHomeScreen) {
   });
   d.Start();
   int starts = 0;
-  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
-    ++starts;
-    ResetAppState();
-    return launcher::LinkedProgram()(arguments);
-  }, {});
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(&starts), {});
   EXPECT_EQ(code, launcher::kExitOk);
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());
@@ -174,7 +166,7 @@ TEST(HomeRun, TheTouchFloClockMovesOnWithTheDeviceClock) {
   frontEnd.Show();
   launcher::DeviceRun run;
   run.startProgram = false;
-  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, launcher::LinkedProgram(), run), launcher::kExitOk);
+  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());
 }

@@ -44,11 +44,24 @@ ProgramResources::ProgramResources() {
 
 ProgramResources::~ProgramResources() { host::resources::UnregisterModule(host::launcher::ProgramInstance()); }
 
+host::launcher::ProgramStart FreshProgram(int* starts) {
+  return [starts](const std::u16string& arguments) {
+    if (starts) ++*starts;
+    struct Fresh {
+      Fresh() { ResetAppState(); }
+      ~Fresh() { ResetAppState(); }
+    } fresh;
+    return host::launcher::LinkedProgram()(arguments);
+  };
+}
+
 int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
   ProgramResources resources;
   driver.Start();
+  // Afresh, as the device loads the program anew, and nothing of it left for
+  // the next test.
+  ResetAppState();
   int code = host::launcher::RunProgram("quendar", frontEnd, &frontEnd);
-  // The next run starts the program afresh, as the device loads it anew.
   ResetAppState();
   EXPECT_EQ(driver.failure(), "");
   EXPECT_TRUE(driver.allDone());

@@ -4,6 +4,7 @@
 
 #include "driver.h"
 
+#include "host/launcher.h"
 #include "qt/application.h"
 
 #include <filesystem>
@@ -24,6 +25,11 @@ class ProgramResources {
   ProgramResources(const ProgramResources&) = delete;
   ProgramResources& operator=(const ProgramResources&) = delete;
 };
+
+// The linked program as the device starts it: afresh each time, as the
+// device loads its module anew, and leaving nothing of its state behind (a
+// restart's unwind too). Counts its starts in `starts` when given.
+host::launcher::ProgramStart FreshProgram(int* starts = nullptr);
 
 // Runs the program on the mounted image until it ends; the driver's steps
 // must all have run. The program's exit code.

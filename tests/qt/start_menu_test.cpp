@@ -136,7 +136,7 @@ TEST_P(QtStartMenu, TheTodayTitleBarAndTextsAsTheyStand) {
   frontEnd.Show();
   launcher::DeviceRun run;
   run.startProgram = false;
-  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, launcher::LinkedProgram(), run), launcher::kExitOk);
+  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());
 }
@@ -177,11 +177,7 @@ TEST(QtStartMenuOverAProgram, OpensAndChoosingTheProgramStartsNoSecond) {
   d.Start();
   frontEnd.Show();
   int starts = 0;
-  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
-    ++starts;
-    ResetAppState();
-    return launcher::LinkedProgram()(arguments);
-  }, {});
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(&starts), {});
   EXPECT_EQ(code, launcher::kExitOk);
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());
