@@ -383,7 +383,10 @@ TEST(Softkeys, JsonWritesDelAndC1ControlsAsEscapes) {
 }
 
 TEST(Softkeys, OlderThanWindowsMobile5IsRefused) {
-  const fs::path image = NewImage(Scratch("image"), "today", {"--os-version", "4.2"});
+  host::image::DeviceInfo old;
+  old.osMajor = 4;
+  old.osMinor = 2;
+  const fs::path image = NewImage(Scratch("image"), "today", old);
   const std::string before = Bytes(image / "registry.reg");
   for (std::vector<std::string> args : {std::vector<std::string>{"softkeys", "show"},
                                         {"softkeys", "set", "left", "--label", "a", "--target", "b"},

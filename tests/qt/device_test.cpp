@@ -10,6 +10,8 @@
 #include "resources/host_resources.h"
 #include "windows/host_windows.h"
 
+#include "tests/support/images.h"
+
 #include <windows.h>
 
 #include <QGraphicsProxyWidget>
@@ -182,16 +184,11 @@ TEST(QtDevice, DefaultZoomIsTheLargestThatFits) {
   App();
   const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
   if (room != QSize(800, 800)) GTEST_SKIP() << "the figures below are for the offscreen platform's 800 x 800 screen";
-  host::launcher::Options options;
-  options.mode = host::launcher::Mode::NewImage;
-  options.image = qttest::FreshDir("qvga");
-  options.homeScreen = "today";
-  options.screenWidth = 240;
-  options.screenHeight = 320;
-  options.dpi = 96;
-  std::string error;
-  ASSERT_TRUE(host::launcher::CreateImageFromOptions(options, error)) << error;
-  Mount(options.image);
+  host::image::DeviceInfo qvga;
+  qvga.screenWidth = 240;
+  qvga.screenHeight = 320;
+  qvga.dpi = 96;
+  Mount(test_support::MakeImage("today", qvga));
   host::qt::QtFrontEnd frontEnd;
   frontEnd.Show();
   Driver d(frontEnd);

@@ -1,6 +1,6 @@
 #include "driver.h"
 
-#include "tests/support/scratch_root.h"
+#include "tests/support/scratch.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -140,13 +140,6 @@ QImage Driver::Screenshot(const std::string& name) {
   return image;
 }
 
-std::filesystem::path FreshDir(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = test_support::ScratchRoot("quendar-qt-tests") /
-                              (std::string(info ? info->name() : "none") + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir.parent_path());
-  return dir;
-}
+std::filesystem::path FreshDir(const std::string& name) { return test_support::Scratch(name); }
 
 }  // namespace qttest

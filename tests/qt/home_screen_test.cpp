@@ -2,7 +2,6 @@
 // --home-screenshot on each kind of image, and a whole run from the dialog
 // to the home screen, through the Start menu and a soft reset.
 #include "driver.h"
-#include "executable.h"
 #include "program_run.h"
 
 #include "host/launcher.h"
@@ -10,6 +9,8 @@
 #include "resources/module_resources.h"
 #include "system/host_clock.h"
 #include "tests/support/app_state_support.h"
+#include "tests/support/executable.h"
+#include "tests/support/images.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,8 +23,6 @@
 namespace {
 
 namespace launcher = host::launcher;
-using qttest::Quoted;
-using qttest::Shell;
 
 struct HomeCase {
   const char* homeScreen;
@@ -36,13 +35,12 @@ class HomeScreenshots : public ::testing::TestWithParam<HomeCase> {};
 
 TEST_P(HomeScreenshots, TheHomeScreenOfEachKindWithoutTheProgram) {
   const HomeCase& c = GetParam();
-  const auto dir = qttest::FreshDir(c.homeScreen);
-  const auto image = dir / "image";
-  const std::string exe = QUENDAR_EXE;
-  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen " + c.homeScreen + " >/dev/null"), 0);
+  const auto image = test_support::MakeImage(c.homeScreen);
   const auto png = std::filesystem::path(SCREENSHOT_DIR) / ("home-" + std::string(c.homeScreen) + ".png");
   std::filesystem::remove(png);
-  ASSERT_EQ(Shell(exe + " --image " + Quoted(image) + " --home-screenshot " + Quoted(png)), 0);
+  const test_support::RunResult run =
+      test_support::RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--home-screenshot", png.string()});
+  ASSERT_EQ(run.code, 0) << run.err;
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
   ASSERT_EQ(shot.size(), QSize(480, 640));

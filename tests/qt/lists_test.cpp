@@ -7,6 +7,7 @@
 
 #include "host/launcher.h"
 #include "image/host_image.h"
+#include "tests/support/images.h"
 #include "windows/host_windows.h"
 
 #include <QApplication>
@@ -26,18 +27,9 @@ namespace launcher = host::launcher;
 using qttest::Driver;
 
 std::filesystem::path ImageAt(bool qvga) {
-  launcher::Options options;
-  options.mode = launcher::Mode::NewImage;
-  options.image = qttest::FreshDir(qvga ? "qvga" : "vga");
-  options.homeScreen = "today";
-  if (qvga) {
-    options.screenWidth = 240;
-    options.screenHeight = 320;
-    options.dpi = 96;
-  }
-  std::string error;
-  EXPECT_TRUE(launcher::CreateImageFromOptions(options, error)) << error;
-  return options.image;
+  host::image::DeviceInfo info;
+  if (qvga) info.screenWidth = 240, info.screenHeight = 320, info.dpi = 96;
+  return test_support::MakeImage("today", info);
 }
 
 // The first column of `row` in `image` whose colour is not the row's own

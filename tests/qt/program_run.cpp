@@ -5,6 +5,7 @@
 #include "resources/module_resources.h"
 
 #include "tests/support/app_state_support.h"
+#include "tests/support/images.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,7 @@ host::qt::Application& App() {
   return *app;
 }
 
-std::filesystem::path MakeImage(const std::string& homeScreen) {
-  Options options;
-  options.mode = host::launcher::Mode::NewImage;
-  options.image = FreshDir(homeScreen);
-  options.homeScreen = homeScreen;
-  std::string error;
-  EXPECT_TRUE(host::launcher::CreateImageFromOptions(options, error)) << error;
-  return options.image;
-}
+std::filesystem::path MakeImage(const std::string& homeScreen) { return test_support::MakeImage(homeScreen, {}, homeScreen); }
 
 void Mount(const std::filesystem::path& image) {
   Options options;

@@ -1,25 +1,37 @@
 // The real executable's --screenshot on each kind of device image.
 #include "driver.h"
-#include "executable.h"
+
+#include "tests/support/executable.h"
+#include "tests/support/images.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using qttest::Quoted;
-using qttest::Shell;
+using test_support::RunExecutable;
+using test_support::RunResult;
 
-std::vector<std::string> Lines(const std::filesystem::path& file) {
-  std::ifstream in(file);
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream in(text);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// A new image made as a user makes one, with the executable.
+std::filesystem::path NewImage(const std::filesystem::path& dir, const std::string& homeScreen,
+                               std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--new-image", (dir / "image").string(), "--home-screen", homeScreen};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const RunResult made = RunExecutable(QUENDAR_EXE, args);
+  EXPECT_EQ(made.code, 0) << made.err;
+  return dir / "image";
 }
 
 struct ScreenshotCase {
@@ -35,15 +47,14 @@ class Screenshots : public ::testing::TestWithParam<ScreenshotCase> {};
 
 TEST_P(Screenshots, RunsThePictureAtTheDevicesOwnSize) {
   const ScreenshotCase& c = GetParam();
-  const auto dir = qttest::FreshDir(c.file);
-  const auto image = dir / "image";
-  const std::string exe = QUENDAR_EXE;
-  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen " + c.homeScreen + " " + c.extra +
-                  " >/dev/null"),
-            0);
+  std::vector<std::string> extra;
+  std::istringstream words(c.extra);
+  for (std::string word; words >> word;) extra.push_back(word);
+  const auto image = NewImage(qttest::FreshDir(c.file), c.homeScreen, extra);
   const auto png = std::filesystem::path(SCREENSHOT_DIR) / (std::string(c.file) + ".png");
   std::filesystem::remove(png);
-  ASSERT_EQ(Shell(exe + " --image " + Quoted(image) + " --screenshot " + Quoted(png)), 0);
+  const RunResult run = RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--screenshot", png.string()});
+  ASSERT_EQ(run.code, 0) << run.err;
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), QSize(c.width, c.height));
@@ -74,15 +85,12 @@ INSTANTIATE_TEST_SUITE_P(EachHomeScreen, Screenshots,
 // An unwritable screenshot path is one clear line and a failure.
 TEST(ScreenshotErrors, UnwritableFileFails) {
   const auto dir = qttest::FreshDir("bad");
-  const auto image = dir / "image";
-  const std::string exe = QUENDAR_EXE;
-  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen today >/dev/null"), 0);
-  const auto out = dir / "stderr.txt";
-  EXPECT_EQ(Shell(exe + " --image " + Quoted(image) + " --screenshot " + Quoted(dir / "no" / "such" / "x.png") +
-                  " 2>" + Quoted(out)),
-            1);
+  const auto image = NewImage(dir, "today");
+  const RunResult run =
+      RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--screenshot", (dir / "no" / "such" / "x.png").string()});
+  EXPECT_EQ(run.code, 1);
   // One line naming the program, and nothing of Qt's.
-  const std::vector<std::string> lines = Lines(out);
+  const std::vector<std::string> lines = Lines(run.err);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("quendar: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("cannot write the screenshot"), std::string::npos) << lines[0];
@@ -91,19 +99,15 @@ TEST(ScreenshotErrors, UnwritableFileFails) {
 // On an image older than 5.0 the version box is the first thing that waits
 // for the user: the picture shows it, its text goes to stderr, the run fails.
 TEST(ScreenshotErrors, AnOldSystemStopsAtItsBox) {
-  const auto dir = qttest::FreshDir("old");
-  const auto image = dir / "image";
-  const std::string exe = QUENDAR_EXE;
-  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen today --os-version 4.2 >/dev/null"), 0);
-  const auto out = dir / "stderr.txt";
+  const auto image = NewImage(qttest::FreshDir("old"), "today", {"--os-version", "4.2"});
   const auto png = std::filesystem::path(SCREENSHOT_DIR) / "exe-old-system.png";
   std::filesystem::remove(png);
   // The zoom changes the window, never the picture.
-  EXPECT_EQ(Shell("timeout 60 " + exe + " --image " + Quoted(image) + " --zoom 3 --screenshot " + Quoted(png) + " 2>" +
-                  Quoted(out)),
-            1);
+  const RunResult run = RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--zoom", "3", "--screenshot", png.string()});
+  EXPECT_EQ(run.code, 1);
   // The box's text is all that standard error holds.
-  EXPECT_EQ(Lines(out), std::vector<std::string>{"quendar: This application only works on Windows Mobile 5.0 and above."});
+  EXPECT_EQ(Lines(run.err),
+            std::vector<std::string>{"quendar: This application only works on Windows Mobile 5.0 and above."});
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.size(), QSize(480, 640));
@@ -116,21 +120,22 @@ TEST(ScreenshotErrors, AnOldSystemStopsAtItsBox) {
 // standard error only when the environment asks for them.
 TEST(ScreenshotErrors, QtsOwnMessagesOnlyWhenAsked) {
   const auto dir = qttest::FreshDir("qtnotes");
-  const auto image = dir / "image";
-  const std::string exe = QUENDAR_EXE;
-  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen touchflo >/dev/null"), 0);
-  const auto out = dir / "stderr.txt";
+  const auto image = test_support::MakeImageIn(dir / "image", "touchflo");
   const auto runtime = dir / "runtime";
   std::filesystem::create_directory(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms(0755));
+  const std::vector<std::string> args = {"--image", image.string(), "--home-screenshot", (dir / "home.png").string()};
   // Qt falls back to a folder of its own in TMPDIR: that is the scratch too.
-  const std::string run = "env TMPDIR=" + Quoted(dir) + " XDG_RUNTIME_DIR=" + Quoted(runtime) + " " + exe + " --image " + Quoted(image) +
-                          " --home-screenshot " + Quoted(dir / "home.png") + " 2>" + Quoted(out);
-  ASSERT_EQ(Shell(run), 0);
-  EXPECT_EQ(Lines(out), std::vector<std::string>{});
-  ASSERT_EQ(Shell("QUENDAR_QT_MESSAGES=1 " + run), 0);
+  const std::vector<std::string> env = {"TMPDIR=" + dir.string(), "XDG_RUNTIME_DIR=" + runtime.string()};
+  const RunResult quiet = RunExecutable(QUENDAR_EXE, args, env);
+  ASSERT_EQ(quiet.code, 0);
+  EXPECT_EQ(Lines(quiet.err), std::vector<std::string>{});
+  std::vector<std::string> asking = env;
+  asking.push_back("QUENDAR_QT_MESSAGES=1");
+  const RunResult noted = RunExecutable(QUENDAR_EXE, args, asking);
+  ASSERT_EQ(noted.code, 0);
   bool runtimeNote = false;
-  for (const std::string& line : Lines(out)) runtimeNote |= line.find("runtime directory") != std::string::npos;
+  for (const std::string& line : Lines(noted.err)) runtimeNote |= line.find("runtime directory") != std::string::npos;
   EXPECT_TRUE(runtimeNote);
 }
 

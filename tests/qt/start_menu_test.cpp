@@ -9,6 +9,7 @@
 #include "image/host_image.h"
 #include "system/host_clock.h"
 #include "tests/support/app_state_support.h"
+#include "tests/support/images.h"
 
 #include <winreg.h>
 
@@ -71,18 +72,9 @@ class QtStartMenu : public ::testing::TestWithParam<bool> {};  // a QVGA screen,
 // Start menu lists "A" before "A b" and shows "Pictures & Videos" whole.
 TEST_P(QtStartMenu, TheTodayTitleBarAndTextsAsTheyStand) {
   qttest::App();
-  launcher::Options options;
-  options.mode = launcher::Mode::NewImage;
-  options.image = qttest::FreshDir(GetParam() ? "qvga" : "vga");
-  options.homeScreen = "today";
-  if (GetParam()) {
-    options.screenWidth = 240;
-    options.screenHeight = 320;
-    options.dpi = 96;
-  }
-  std::string error;
-  ASSERT_TRUE(launcher::CreateImageFromOptions(options, error)) << error;
-  ASSERT_NO_FATAL_FAILURE(qttest::Mount(options.image));
+  host::image::DeviceInfo info;
+  if (GetParam()) info.screenWidth = 240, info.screenHeight = 320, info.dpi = 96;
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(test_support::MakeImage("today", info)));
   SetString(HKEY_CURRENT_USER, kLeftKey, nullptr, kLongLabel.toStdU16String());
   SetString(HKEY_CURRENT_USER, kRightKey, nullptr, u"R & D");
   for (const char* name : {"A b.lnk", "A.lnk"})
