@@ -2,6 +2,8 @@
 // write the file as an editor would and to read values back.
 #pragma once
 
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,9 +62,7 @@ struct Stored {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quendar-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::Scratch("registry");
     file_ = dir_ / "registry.reg";
   }
 
