@@ -2,6 +2,7 @@
 
 #include "filedialog/device_files.h"
 #include "frontend/frontend.h"
+#include "system/host_find.h"
 
 #include <winuser.h>
 
@@ -30,27 +31,6 @@ std::vector<FileFilter> ReadFilters(LPCWSTR list) {
     filters.push_back({std::move(description), std::move(pattern)});
   }
   return filters;
-}
-
-bool WildcardMatch(std::u16string_view name, std::u16string_view pattern) {
-  // Iterative match with one backtrack point: linear enough for file names.
-  size_t n = 0, p = 0, starP = std::u16string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == u'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == u'*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::u16string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
-  return p == pattern.size();
 }
 
 std::u16string_view Trim(std::u16string_view text) {
@@ -284,8 +264,7 @@ bool MatchesFilePattern(std::u16string_view name, std::u16string_view patterns) 
     std::u16string_view pattern = patterns.substr(0, next);
     while (!pattern.empty() && pattern.front() == u' ') pattern.remove_prefix(1);
     while (!pattern.empty() && pattern.back() == u' ') pattern.remove_suffix(1);
-    // "*.*" means every file, also one without a dot in its name.
-    if (pattern == u"*.*" || (!pattern.empty() && WildcardMatch(name, pattern))) return true;
+    if (!pattern.empty() && system::MatchesWildcard(pattern, name)) return true;
     if (next == std::u16string_view::npos) return false;
     patterns.remove_prefix(next + 1);
   }

@@ -9,20 +9,24 @@
 namespace {
 
 // Modal over its owner: the owner takes no input while the dialog is up, and
-// gets it back however the dialog ends.
+// gets it back however the dialog ends, the focus with it, as after a
+// message box.
 class OwnerDisabled {
  public:
-  explicit OwnerDisabled(HWND owner) : owner_(owner && IsWindow(owner) && IsWindowEnabled(owner) ? owner : nullptr) {
+  explicit OwnerDisabled(HWND owner)
+      : owner_(owner && IsWindow(owner) && IsWindowEnabled(owner) ? owner : nullptr), focus_(GetFocus()) {
     if (owner_) EnableWindow(owner_, FALSE);
   }
   ~OwnerDisabled() {
     if (owner_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
+    if (focus_ && IsWindow(focus_) && !GetFocus()) SetFocus(focus_);
   }
   OwnerDisabled(const OwnerDisabled&) = delete;
   OwnerDisabled& operator=(const OwnerDisabled&) = delete;
 
  private:
   HWND owner_;
+  HWND focus_;
 };
 
 thread_local DWORD lastDialogError = 0;

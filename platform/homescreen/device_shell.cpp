@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 struct Program {
   std::u16string path;
   std::function<void(const std::u16string&)> run;
+  bool running = false;
 };
 
 Program& TheProgram() {
@@ -177,7 +178,14 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
   }
   Program& own = TheProgram();
   if (own.run && SameFile(file, own.path)) {
+    // Opened again while it runs (from the Start menu over it), the program
+    // is already in front: the device switches to it, no second one starts.
+    if (own.running) return true;
     auto run = own.run;  // the program may be set again while it runs
+    struct Running {
+      Running() { TheProgram().running = true; }
+      ~Running() { TheProgram().running = false; }  // a restart unwinds through here too
+    } running;
     run(arguments);
     return true;
   }
@@ -231,7 +239,10 @@ bool OpenStartMenu() {
   HMENU menu = CreatePopupMenu();
   std::vector<StartEntry> all;
   auto add = [&](HMENU to, const StartEntry& entry) {
-    AppendMenuW(to, MF_STRING, kFirst + all.size(), entry.label.c_str());
+    // A menu marks mnemonics with "&"; a file's name is shown as it stands.
+    std::u16string text;
+    for (char16_t c : entry.label) text += c == u'&' ? std::u16string(u"&&") : std::u16string(1, c);
+    AppendMenuW(to, MF_STRING, kFirst + all.size(), text.c_str());
     all.push_back(entry);
   };
   for (const StartEntry& entry : entries) add(menu, entry);

@@ -182,8 +182,10 @@ bool StartHomeScreen(const DeviceData& data) {
   if (!RegisterClassW(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
   home->shown.name = home->running->name;
   home->shown.look = home->running->look;
+  // The Today screen's title bar says "Start", as the device's does.
+  const LPCWSTR caption = home->shown.look == Look::Today ? u"Start" : u"";
   Running() = home.release();
-  HWND window = CreateWindowExW(0, kClass, u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExW(0, kClass, caption, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   if (!window) {
     StopHomeScreen();
     return false;

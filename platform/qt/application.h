@@ -1,4 +1,5 @@
-// The QApplication of the device screen. It knows when one of Qt's event
+// The QApplication of the device screen. Qt's own messages stay off
+// standard error unless the environment asks for them. It knows when one of Qt's event
 // handlers is running, so that the front end can keep the program's own code,
 // and a device restart's unwind, out of Qt's event dispatch (Qt does not
 // support exceptions through its event loop).
@@ -10,7 +11,11 @@ namespace host::qt {
 
 class Application : public QApplication {
  public:
+  // Set to anything but "0", Qt's messages go to standard error.
+  static constexpr const char* kQtMessagesVariable = "QUENDAR_QT_MESSAGES";
+
   Application(int& argc, char** argv);
+  static bool QtMessagesWanted();
 
   bool notify(QObject* receiver, QEvent* event) override;
 

@@ -4,6 +4,9 @@
 #include "qt/screen.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
 #include <QPainter>
 
 namespace host::qt {
@@ -148,6 +151,19 @@ void DroppedListView::Sync(const windows::WindowInfo* info) {
   setProperty("listRect", ToRect(info_.listRect));
   show();
   raise();
+}
+
+void DroppedListView::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  const int notches = event->angleDelta().y() / 120;
+  if (!notches || !info_.handle) return;
+  frontEnd_.Post([combo = info_.handle, notches] {
+    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    const LRESULT top = SendMessageW(combo, CB_GETTOPINDEX, 0, 0);
+    if (count <= 0 || top < 0) return;
+    const LRESULT to = std::clamp<LRESULT>(top - 3 * notches, 0, count - 1);
+    SendMessageW(combo, CB_SETTOPINDEX, static_cast<WPARAM>(to), 0);
+  });
 }
 
 void DroppedListView::paintEvent(QPaintEvent*) {

@@ -24,8 +24,6 @@ class ControlView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   windows::WindowInfo info_;
-
- private:
   QtFrontEnd& frontEnd_;
 };
 
@@ -59,6 +57,8 @@ class DroppedListView : public ControlView {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // The wheel scrolls the list as its scroll bar would, three items a notch.
+  void wheelEvent(QWheelEvent* event) override;
 };
 
 }  // namespace host::qt

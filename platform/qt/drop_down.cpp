@@ -4,6 +4,7 @@
 #include "qt/screen.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -124,6 +125,14 @@ bool DropDown::eventFilter(QObject* watched, QEvent* event) {
       if (left) Stylus(event->type(), static_cast<QWidget*>(watched)->mapTo(dialog_, mouse->position().toPoint()));
       return true;
     }
+    case QEvent::Wheel:
+      // The wheel scrolls a dropped list, three items a notch, as the
+      // device screen's own lists scroll.
+      if (watched == list_ && info_.dropped) {
+        const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
+        if (notches) ScrollTo(info_.topIndex - 3 * notches);
+      }
+      return true;
     default: return false;
   }
 }

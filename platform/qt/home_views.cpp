@@ -1,6 +1,7 @@
 #include "qt/home_views.h"
 
 #include "qt/screen.h"
+#include "system/host_clock.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -123,8 +124,9 @@ void HomeScreenView::PaintTouchFlo(QPainter& painter, bool threeD) {
     wall.setColorAt(1, QColor(0x38, 0x38, 0x38));
   }
   painter.fillRect(rect(), wall);
-  const QTime now = QTime::currentTime();
-  const QString hours = now.toString(QStringLiteral("hh")), minutes = now.toString(QStringLiteral("mm"));
+  const int now = clock::MinutesPastMidnight();
+  const QString hours = QStringLiteral("%1").arg(now / 60, 2, 10, QLatin1Char('0'));
+  const QString minutes = QStringLiteral("%1").arg(now % 60, 2, 10, QLatin1Char('0'));
   const int cardW = look.Px(threeD ? 70 : 64), cardH = look.Px(threeD ? 84 : 72), gap = look.Px(8);
   const int top = look.Px(threeD ? 26 : 20);
   const int left = (width() - (2 * cardW + gap)) / 2;

@@ -75,13 +75,6 @@ class KindIcon : public QWidget {
   UINT icon_;
 };
 
-QString Plain(QString text) {
-  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  text.remove(QLatin1Char('&'));
-  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  return text;
-}
-
 // A picture for the file list: a folder or a page.
 QIcon EntryIcon(bool folder, int size) {
   QPixmap pixmap(size, size);
@@ -254,10 +247,11 @@ MenuView::MenuView(DeviceScreen& screen, HMENU menu, int x, int y) : Overlay(&sc
     row.submenu = item.submenu;
     row.enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
     if (!(item.flags & MF_SEPARATOR)) {
-      QString text = Plain(ToQ(item.text));
+      QString text = WithoutMnemonics(item.text);
       if (item.flags & MF_CHECKED) text = QStringLiteral("\u2713 ") + text;
       if (item.submenu) text += QStringLiteral("  \u25b8");
-      row.button = new QPushButton(text, panel_);
+      row.button = new QPushButton(ForButton(text), panel_);
+      row.button->setProperty("label", text);
       row.button->setObjectName(QStringLiteral("menu-item-%1").arg(item.id));
       row.button->setFocusPolicy(Qt::NoFocus);
       row.button->setEnabled(row.enabled);
@@ -273,10 +267,11 @@ UINT MenuView::Pick(DeviceScreen& screen, HMENU menu, int x, int y) {
   // The keys underneath stay on the bar; pressing one closes the menu.
   screen.Sync();
   MenuView view(screen, menu, x, y);
-  screen.PushOverlay(&view);
-  screen.frontEnd().EndHereIfFirstFrame();
-  RunNestedLoop(screen.frontEnd(), [&] { return view.done_; });
-  screen.PopOverlay(&view);
+  {
+    OverlayShown shown(screen, view);
+    screen.frontEnd().EndHereIfFirstFrame();
+    RunNestedLoop(screen.frontEnd(), [&] { return view.done_; });
+  }
   return view.done_ ? view.result_ : 0;
 }
 
@@ -347,9 +342,18 @@ void MenuView::Relayout() {
   const int rowH = look.Px(22), sepH = look.Px(7);
   QFontMetrics metrics(look.Font(12));
   int w = look.Px(90), h = 2 * std::max(1, look.Px(1));
+  const int room = look.Px(28);  // the row's padding and a little air
   for (const Row& r : rows_) {
-    if (r.button) w = std::max(w, metrics.horizontalAdvance(r.button->text()) + look.Px(28));
+    if (r.button) w = std::max(w, metrics.horizontalAdvance(r.button->property("label").toString()) + room);
     h += r.button ? rowH : sepH;
+  }
+  // No wider than the screen: a long name ends in an ellipsis.
+  w = std::min(w, work.width());
+  for (const Row& r : rows_) {
+    if (!r.button) continue;
+    const QString label = r.button->property("label").toString();
+    r.button->setText(ForButton(metrics.horizontalAdvance(label) > w - room ? Elided(look.Font(12), label, w - room)
+                                                                              : label));
   }
   // The menu rises from the softkey: its lower edge on the menu bar.
   const windows::Screen now = windows::GetScreen();
@@ -405,11 +409,16 @@ FileDialogView::FileDialogView(DeviceScreen& screen, FileDialog& dialog)
   list_->setFocusPolicy(Qt::NoFocus);
   list_->setFont(look.Font(11));
   list_->setIconSize(QSize(look.Px(16), look.Px(16)));
-  list_->setStyleSheet(QStringLiteral("QListWidget { border: %1px solid #8a9bb4; background: white; color: #1a1a1a; }"
-                                      "QListWidget::item { padding: %2px; }"
-                                      "QListWidget::item:selected { background: #2f6bd0; color: white; }")
+  // A selected row is drawn where it stood, only its colours change; the
+  // scroll bar is as wide as the window system's, from the density.
+  list_->setStyleSheet(QStringLiteral("QListWidget { border: %1px solid #8a9bb4; background: white; color: #1a1a1a;"
+                                      " outline: none; }"
+                                      "QListWidget::item { padding: %2px; border: none; margin: 0px; }"
+                                      "QListWidget::item:selected { background: #2f6bd0; color: white; }"
+                                      "QScrollBar:vertical { width: %3px; }")
                            .arg(std::max(1, look.Px(1)))
-                           .arg(look.Px(1)));
+                           .arg(look.Px(1))
+                           .arg(GetSystemMetrics(SM_CXVSCROLL)));
   connect(list_, &QListWidget::itemClicked, [this](QListWidgetItem* item) {
     if (dialog_.opensOnTap()) {
       Activated(item);
@@ -465,7 +474,7 @@ void FileDialogView::Cancel() { dialog_.Cancel(); }
 
 void FileDialogView::Refill() {
   const Look look = LookNow();
-  folder_->setText(ToQ(dialog_.folder()));
+  ShowFolder();
   list_->clear();
   const int iconSize = look.Px(16);
   for (const FileDialogEntry& entry : dialog_.Entries()) {
@@ -473,6 +482,13 @@ void FileDialogView::Refill() {
     item->setData(Qt::UserRole, entry.folder);
   }
   up_->setEnabled(dialog_.folder() != u"\\");
+}
+
+void FileDialogView::ShowFolder() {
+  // A deep folder ends in an ellipsis short of the Up button.
+  const QString folder = ToQ(dialog_.folder());
+  folder_->setProperty("folder", folder);
+  folder_->setText(Elided(folder_->font(), folder, folder_->width()));
 }
 
 void FileDialogView::Activated(QListWidgetItem* item) {
@@ -558,6 +574,7 @@ void FileDialogView::Relayout() {
   const int w = work.width(), h = work.height();
   const int upW = look.Px(40);
   folder_->setGeometry(m, m, w - 3 * m - upW, rowH);
+  ShowFolder();
   up_->setGeometry(w - m - upW, m, upW, rowH);
   const int labelW = look.Px(40);
   int bottom = h - m;

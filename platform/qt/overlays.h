@@ -102,6 +102,7 @@ class FileDialogView : public Overlay {
 
  private:
   void Refill();
+  void ShowFolder();
   void Ok();
   void Cancel();
   void Activated(QListWidgetItem* item);

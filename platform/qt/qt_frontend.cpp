@@ -1,6 +1,7 @@
 #include "qt/qt_frontend.h"
 
 #include "image/host_files.h"
+#include "qt/application.h"
 #include "qt/input.h"
 #include "qt/overlays.h"
 #include "qt/screen.h"
@@ -32,6 +33,28 @@ namespace host::qt {
 
 QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
 std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
+
+QString WithoutMnemonics(const std::u16string& text) {
+  QString shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 == text.size()) break;
+      ++i;  // the letter it marks, or the second of "&&"
+    }
+    shown += QChar(text[i]);
+  }
+  return shown;
+}
+
+QString ForButton(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return escaped;
+}
+
+QString Elided(const QFont& font, const QString& text, int width) {
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+}
 
 // ---- The look ----
 
@@ -169,7 +192,7 @@ DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   reset_->setFixedSize(12, 12);
   reset_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #0c0d0f; border-radius: 6px; background: #3a3e46; }"
                                        "QPushButton:pressed { background: #7a828f; }"));
-  connect(reset_, &QPushButton::clicked, [&frontEnd] { frontEnd.Post([] { restart::PressResetButton(); }); });
+  connect(reset_, &QPushButton::clicked, [&frontEnd] { frontEnd.PressResetButton(); });
   qApp->installEventFilter(new KeyRouter(frontEnd, *this));
   FitToScreen();
 }
@@ -190,13 +213,15 @@ bool DeviceWindow::HardwareKey(const QKeyEvent& key, bool down) {
       if (!ctrl) return false;
       if (act) frontEnd_.PostDeviceInput([] { windows::RotateScreen(); });
       return true;
-    case Qt::Key_F12:  // the soft-reset button, whatever is shown
-      if (act) frontEnd_.Post([] { restart::PressResetButton(); });
+    case Qt::Key_F12:  // the soft-reset button, whatever is shown: under a box too
+      if (act) frontEnd_.PressResetButton();
       return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal:  // the plus key without Shift
       if (!ctrl) return false;
-      if (act) SetZoom(std::min(kMaxZoom, shownZoom_ + 1));
+      // No further than the host screen holds: past it the softkeys go out
+      // of reach. A larger --zoom stays as asked.
+      if (act && shownZoom_ < FittingZoom(screen_->DeviceSize() * windows::ProgramScale())) SetZoom(shownZoom_ + 1);
       return true;
     case Qt::Key_Minus:
       if (!ctrl) return false;
@@ -290,7 +315,17 @@ void QtFrontEnd::Post(std::function<void()> input) { pending_.push_back(std::mov
 
 void QtFrontEnd::PostDeviceInput(std::function<void()> input) { devicePending_.push_back(std::move(input)); }
 
+void QtFrontEnd::PressResetButton() { resetPressed_ = true; }
+
 void QtFrontEnd::DeliverDeviceInput() {
+  // The restart unwinds through whatever runs, which must not be one of Qt's
+  // event handlers (a submenu's loop runs inside one): then it waits until
+  // that loop is left.
+  if (resetPressed_ && Application::DispatchDepth() == 0) {
+    resetPressed_ = false;
+    devicePending_.clear();
+    restart::PressResetButton();
+  }
   if (devicePending_.empty()) return;
   while (!devicePending_.empty()) {
     std::function<void()> input = std::move(devicePending_.front());
@@ -464,10 +499,11 @@ int QtFrontEnd::MessageBox(HWND, const std::u16string& text, const std::u16strin
   DeviceScreen* screen = window_->screen();
   screen->Sync();
   MessageBoxView view(*screen, ToQ(text), ToQ(caption), type);
-  screen->PushOverlay(&view);
-  if (EndHereIfFirstFrame()) firstBoxText_ = text;
-  RunNestedLoop(*this, [&] { return view.answered(); });
-  screen->PopOverlay(&view);
+  {
+    OverlayShown shown(*screen, view);
+    if (EndHereIfFirstFrame()) firstBoxText_ = text;
+    RunNestedLoop(*this, [&] { return view.answered(); });
+  }
   return view.answered() ? view.result() : view.CloseResult();
 }
 
@@ -483,10 +519,11 @@ bool QtFrontEnd::Run(FileDialog& dialog) {
   DeviceScreen* screen = window_->screen();
   screen->Sync();
   FileDialogView view(*screen, dialog);
-  screen->PushOverlay(&view);
-  EndHereIfFirstFrame();
-  RunNestedLoop(*this, [&] { return dialog.done(); });
-  screen->PopOverlay(&view);
+  {
+    OverlayShown shown(*screen, view);
+    EndHereIfFirstFrame();
+    RunNestedLoop(*this, [&] { return dialog.done(); });
+  }
   if (!dialog.done()) dialog.Cancel();
   return true;
 }

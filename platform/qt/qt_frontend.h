@@ -119,9 +119,12 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   // that waits for the user, the front end's own modal ones included, so it
   // acts at once whatever is shown; still outside Qt's event handlers.
   void PostDeviceInput(std::function<void()> input);
+  // The device's soft-reset button: the device restarts from wherever it is,
+  // under a box, a menu or the file dialog too.
+  void PressResetButton();
   void DeliverDeviceInput();
   // Input recorded and not yet delivered.
-  bool inputPending() const { return !pending_.empty() || !devicePending_.empty(); }
+  bool inputPending() const { return !pending_.empty() || !devicePending_.empty() || resetPressed_; }
   // Called by what waits for the user, once it is on the screen: makes the
   // first-frame call, and the run ends. False when no such call is pending.
   bool EndHereIfFirstFrame();
@@ -153,6 +156,7 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   std::function<void()> idle_;
   std::deque<std::function<void()>> pending_;  // after window_: dropped first
   std::deque<std::function<void()>> devicePending_;
+  bool resetPressed_ = false;
 };
 
 }  // namespace host::qt

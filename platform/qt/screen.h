@@ -27,6 +27,17 @@ namespace host::qt {
 QString ToQ(const std::u16string& text);
 std::u16string FromQ(const QString& text);
 
+// A text of the program's resources (a control's, a menu's, a resource
+// softkey's) as the device draws it: "&" marks a mnemonic, which the device
+// does not underline, and "&&" is one "&".
+QString WithoutMnemonics(const std::u16string& text);
+// A text for a Qt button, shown as it stands: Qt would take an "&" in it as
+// a mnemonic of its own.
+QString ForButton(const QString& text);
+// `text` in `width` pixels of `font`: shortened at a letter, with an
+// ellipsis, when it is wider.
+QString Elided(const QFont& font, const QString& text, int width);
+
 // Colours and sizes of the device's look, scaled with its density.
 struct Look {
   double scale = 1.0;  // dpi / 96
@@ -89,6 +100,8 @@ class DeviceScreen : public QWidget {
   bool booting() const { return booting_; }
   // The home screen is shown and nothing of a program covers it.
   bool HomeUp() const;
+  // The time the title bar shows now, or empty when it shows none.
+  QString ClockShown() const;
   QtFrontEnd& frontEnd() { return frontEnd_; }
   QSize DeviceSize() const;
 
@@ -102,6 +115,7 @@ class DeviceScreen : public QWidget {
   QtFrontEnd& frontEnd_;
   bool dirty_ = true;
   bool booting_ = false;
+  int minute_ = -1;  // the device clock's minute the home screen last showed
   HomeScreenView* home_ = nullptr;
   QSize size_;
   TitleBarView* title_;
@@ -149,6 +163,22 @@ class DeviceWindow : public QWidget {
   bool closed_ = false;
   int zoom_ = 0;       // asked for; 0: fit
   int shownZoom_ = 1;  // in force
+};
+
+// Shows an overlay for as long as it lives: it comes down also when a device
+// restart unwinds past the loop that shows it.
+class OverlayShown {
+ public:
+  OverlayShown(DeviceScreen& screen, Overlay& overlay) : screen_(screen), overlay_(overlay) {
+    screen_.PushOverlay(&overlay_);
+  }
+  ~OverlayShown() { screen_.PopOverlay(&overlay_); }
+  OverlayShown(const OverlayShown&) = delete;
+  OverlayShown& operator=(const OverlayShown&) = delete;
+
+ private:
+  DeviceScreen& screen_;
+  Overlay& overlay_;
 };
 
 // Overlays the front end opens.

@@ -6,6 +6,7 @@
 #include "qt/control_views.h"
 #include "qt/home_views.h"
 #include "shell/host_shell.h"
+#include "system/host_clock.h"
 #include "windows/host_windows.h"
 
 #include <QCheckBox>
@@ -134,8 +135,7 @@ class GroupBoxView : public QWidget {
     painter.setPen(QPen(Look::kFrame, pen));
     painter.drawRoundedRect(frame, look.Px(3), look.Px(3));
     if (!title_.isEmpty()) {
-      QString shown = title_;
-      shown.remove(QLatin1Char('&'));
+      const QString shown = WithoutMnemonics(FromQ(title_));
       int x = look.Px(6);
       int w = metrics.horizontalAdvance(shown) + look.Px(6);
       painter.fillRect(QRect(x, 0, w, textHeight), Look::kWindow);
@@ -150,15 +150,6 @@ class GroupBoxView : public QWidget {
  private:
   QString title_;
 };
-
-QString Plain(const std::u16string& text) {
-  QString shown = ToQ(text);
-  // Mnemonic markers: the device draws no underlines.
-  shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  shown.remove(QLatin1Char('&'));
-  shown.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  return shown;
-}
 
 // The device's busy wheel.
 class WaitWheel : public QWidget {
@@ -273,15 +264,16 @@ class DialogView : public QWidget {
     } else if (auto* group = dynamic_cast<GroupBoxView*>(widget)) {
       group->SetTitle(ToQ(info.text));
     } else if (auto* check = dynamic_cast<ModelCheck*>(widget)) {
-      check->setText(Plain(info.text));
+      const QString text = ForButton(WithoutMnemonics(info.text));
+      if (check->text() != text) check->setText(text);
       check->setCheckState(info.check == BST_CHECKED         ? Qt::Checked
                            : info.check == BST_INDETERMINATE ? Qt::PartiallyChecked
                                                              : Qt::Unchecked);
     } else if (auto* button = dynamic_cast<QPushButton*>(widget)) {
-      const QString text = Plain(info.text);
+      const QString text = ForButton(WithoutMnemonics(info.text));
       if (button->text() != text) button->setText(text);
     } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
-      const QString text = Plain(info.text);
+      const QString text = WithoutMnemonics(info.text);
       if (label->text() != text) label->setText(text);
       DWORD align = info.style & 0x3;
       Qt::Alignment a = align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
@@ -307,12 +299,15 @@ class TitleBarView : public QWidget {
     });
   }
 
-  void Sync(const QString& caption, bool ok, std::function<void()> press, const Look& look,
+  // `clock` is the time the bar shows at its right, or empty for none.
+  void Sync(const QString& caption, const QString& clock, bool ok, std::function<void()> press, const Look& look,
             std::function<void()> start = nullptr) {
     // Repainted only for a change: through the zoom a repaint is dear, and
     // Sync runs after every event.
-    if (caption_ != caption) update();
+    if (caption_ != caption || clock_ != clock) update();
     caption_ = caption;
+    clock_ = clock;
+    setProperty("clock", clock);
     okPress_ = std::move(press);
     startPress_ = std::move(start);
     const int h = height();
@@ -330,6 +325,7 @@ class TitleBarView : public QWidget {
     setProperty("caption", caption);
   }
   QString caption() const { return caption_; }
+  QString clock() const { return clock_; }
 
  protected:
   // A tap on the start mark opens the Start menu where there is one.
@@ -356,8 +352,15 @@ class TitleBarView : public QWidget {
     const int half = (mark - gap) / 2;
     for (int i = 0; i < 4; ++i)
       painter.fillRect(QRect(mx + (i % 2) * (half + gap), my + (i / 2) * (half + gap), half, half), panes[i]);
-    // Status: signal bars and a battery, right of the caption.
+    // Status: signal bars, a battery and the clock, right of the caption.
     int right = !ok_->isHidden() ? ok_->x() - look.Px(6) : width() - look.Px(6);
+    if (!clock_.isEmpty()) {
+      painter.setPen(Qt::white);
+      painter.setFont(look.Font(11, true));
+      const int clockW = painter.fontMetrics().horizontalAdvance(clock_);
+      painter.drawText(QRect(right - clockW, 0, clockW, h), Qt::AlignRight | Qt::AlignVCenter, clock_);
+      right -= clockW + look.Px(6);
+    }
     const int barW = look.Px(2), barGap = std::max(1, look.Px(1));
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 230));
@@ -384,6 +387,7 @@ class TitleBarView : public QWidget {
   QtFrontEnd& frontEnd_;
   QPushButton* ok_;
   QString caption_;
+  QString clock_;
   std::function<void()> okPress_;
   std::function<void()> startPress_;
 };
@@ -416,9 +420,13 @@ class MenuBarView : public QWidget {
     const int keyW = (w - look.Px(40)) / 2;
     keys_[0]->setGeometry(0, 0, keyW, h);
     keys_[1]->setGeometry(w - keyW, 0, keyW, h);
+    const int pad = look.Px(10);
     for (int i = 0; i < 2; ++i) {
       const bool has = i < static_cast<int>(softkeys_.size());
-      keys_[i]->setText(has ? softkeys_[i].label : QString());
+      // A long label ends in an ellipsis short of the input panel's key.
+      const QString label = has ? Elided(look.Font(12, true), softkeys_[i].label, keyW - 2 * pad) : QString();
+      keys_[i]->setText(ForButton(label));
+      keys_[i]->setProperty("label", has ? softkeys_[i].label : QString());
       keys_[i]->setEnabled(has && softkeys_[i].enabled && !softkeys_[i].label.isEmpty());
       const bool held = has && softkeys_[i].pressed;
       keys_[i]->setProperty("held", held);
@@ -429,7 +437,7 @@ class MenuBarView : public QWidget {
                          "QPushButton:disabled { color: rgba(255,255,255,110); }%4")
               .arg(look.Px(12))
               .arg(i == 0 ? QStringLiteral("left") : QStringLiteral("right"))
-              .arg(look.Px(10))
+              .arg(pad)
               // Held down while its menu is open: sunk, as the device draws it.
               .arg(held ? QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                                          " stop:0 #0b0e13, stop:1 #2a3140); border-top: %1px solid #05070a; }")
@@ -481,6 +489,13 @@ DeviceScreen::DeviceScreen(QtFrontEnd& frontEnd, QWidget* parent) : QWidget(pare
     if (bubble_ && !bubble_->isHidden()) {
       shell::ExpireBubbles();
       Sync();
+    } else if (title_->clock() != ClockShown()) {
+      Sync();  // the minute changed
+    }
+    // The TouchFLO screens' large clock moves on with the minute too.
+    if (const int minute = clock::MinutesPastMidnight(); minute != minute_) {
+      minute_ = minute;
+      if (home_ && !home_->isHidden()) home_->update();
     }
   });
   expiry->start();
@@ -589,7 +604,9 @@ void DeviceScreen::Sync() {
       HWND barWindow = menu->window;
       for (size_t i = 0; i < menu->softkeys.size() && i < 2; ++i) {
         int index = static_cast<int>(i);
-        keys.push_back({Plain(menu->softkeys[i].label), menu->softkeys[i].enabled, [this, barWindow, index] {
+        const shell::MenuBarSoftkey& key = menu->softkeys[i];
+        // A home screen's label comes from the registry and shows whole.
+        keys.push_back({key.mnemonics ? WithoutMnemonics(key.label) : ToQ(key.label), key.enabled, [this, barWindow, index] {
                           frontEnd_.Post([barWindow, index] { shell::PressSoftkey(barWindow, index); });
                         }});
       }
@@ -601,8 +618,10 @@ void DeviceScreen::Sync() {
     keys.clear();
   }
   std::function<void()> start;
-  if (HomeUp() && !top) start = [this] { frontEnd_.Post([] { homescreen::OpenStartMenu(); }); };
-  title_->Sync(caption, ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); }, look, std::move(start));
+  // The Start mark opens the Start menu over whatever runs, as on the device.
+  if (!booting_ && !top && homescreen::Current()) start = [this] { frontEnd_.Post([] { homescreen::OpenStartMenu(); }); };
+  title_->Sync(caption, ClockShown(), ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); }, look,
+               std::move(start));
   title_->setVisible(!booting_);
   menuBar_->setVisible(!booting_);
   menuBar_->Sync(std::move(keys), look);
@@ -726,6 +745,14 @@ void DeviceScreen::SetBooting(bool booting) {
   }
   Sync();
   repaint();
+}
+
+QString DeviceScreen::ClockShown() const {
+  // The Today screen shows the time in its title bar; a program's bar has
+  // room for its caption instead.
+  if (!HomeUp() || TopOverlay() || homescreen::Current()->look != homescreen::Look::Today) return {};
+  const int minutes = clock::MinutesPastMidnight();
+  return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool DeviceScreen::HomeUp() const {

@@ -77,6 +77,9 @@ struct MenuBarItem {
 
 struct MenuBarSoftkey {
   std::u16string label;
+  // An "&" in the label marks a mnemonic, as in the program's resources;
+  // false for a bar built in code, whose labels are shown as they stand.
+  bool mnemonics = true;
   UINT command = 0;
   bool enabled = true;
   bool hasPopup = false;
@@ -108,7 +111,8 @@ struct OpenSoftkey {
 std::optional<OpenSoftkey> SoftkeyMenuOpen();
 
 // A bar of plain keys (label and command of each, left first) built in code,
-// as the device's own shell windows build theirs. Placed like any menu bar;
+// as the device's own shell windows build theirs; their labels (and those
+// SetSoftkeyLabel gives) are shown as they stand, an "&" too. Placed like any menu bar;
 // a key sends WM_COMMAND with its command to `owner`. The bar window, or null
 // for a bad owner.
 HWND CreateMenuBar(HWND owner, const std::vector<MenuBarSoftkey>& keys);

@@ -43,6 +43,7 @@ struct Key {
   BYTE style = 0;
   // Index of the popup among the menu's top-level items; -1 for none.
   int popup = -1;
+  bool mnemonics = true;
 };
 
 struct Bar {
@@ -101,6 +102,7 @@ MenuBar Snapshot(const Bar& bar) {
   for (const Key& key : bar.keys) {
     MenuBarSoftkey shown;
     shown.label = key.label;
+    shown.mnemonics = key.mnemonics;
     shown.command = key.command;
     shown.enabled = (key.state & TBSTATE_ENABLED) != 0;
     shown.hasPopup = key.popup >= 0;
@@ -246,7 +248,7 @@ HWND CreateMenuBar(HWND owner, const std::vector<MenuBarSoftkey>& keys) {
   Bar bar;
   bar.owner = owner;
   for (const MenuBarSoftkey& key : keys)
-    bar.keys.push_back(Key{key.label, key.command, static_cast<BYTE>(key.enabled ? TBSTATE_ENABLED : 0), 0, -1});
+    bar.keys.push_back(Key{key.label, key.command, static_cast<BYTE>(key.enabled ? TBSTATE_ENABLED : 0), 0, -1, false});
   HWND window = CreateWindowExW(0, kBarClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
   if (!window) return nullptr;
   bar.window = window;

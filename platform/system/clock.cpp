@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +23,17 @@ struct State {
   Steady::time_point realResumed = realStart;
   size_t sleepers = 0;
   uint64_t generation = 0;          // raised by RetireSleepers
+  // The time of day, in milliseconds past midnight, when the reading was
+  // dayReading.
+  uint64_t dayAt = LocalMillisecondsPastMidnight();
+  uint64_t dayReading = 0;
+
+  static uint64_t LocalMillisecondsPastMidnight() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
+  }
 
   uint64_t NowLocked() const {
     if (manual) return manualNow;
@@ -43,6 +55,20 @@ uint64_t Now() {
   State& s = S();
   std::lock_guard lock(s.mutex);
   return s.NowLocked();
+}
+
+int MinutesPastMidnight() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  constexpr uint64_t kDay = 24 * 60 * 60 * 1000;
+  return static_cast<int>((s.dayAt + (s.NowLocked() - s.dayReading)) % kDay / 60000);
+}
+
+void SetTimeOfDay(int minutes) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.dayAt = static_cast<uint64_t>(((minutes % 1440) + 1440) % 1440) * 60000;
+  s.dayReading = s.NowLocked();
 }
 
 void UseManualClock() {

@@ -4,6 +4,7 @@
 #include "base/chartype.h"
 #include "base/utf.h"
 #include "image/host_image.h"
+#include "system/host_find.h"
 #include "system/system_internal.h"
 
 #include <algorithm>
@@ -19,17 +20,8 @@ namespace host::system {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct Search : Object {
-  std::vector<WIN32_FIND_DATAW> found;
-  size_t next = 0;
-};
-
-// The device's wildcard match on one name: '*' any run of characters (none
-// too), '?' exactly one; case-insensitive. "*.*" matches every name, dotted
-// or not, as it always has on the platform.
-bool Matches(std::u16string_view pattern, std::u16string_view name) {
+// "*.*" means every name on the platform, the dotless ones too.
+bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name) {
   if (pattern == u"*.*") return true;
   size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
   while (n < name.size()) {
@@ -49,6 +41,13 @@ bool Matches(std::u16string_view pattern, std::u16string_view name) {
   while (p < pattern.size() && pattern[p] == u'*') ++p;
   return p == pattern.size();
 }
+
+namespace {
+
+struct Search : Object {
+  std::vector<WIN32_FIND_DATAW> found;
+  size_t next = 0;
+};
 
 bool ValidPattern(std::u16string_view pattern) {
   for (char16_t c : pattern) {
@@ -130,7 +129,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::u16string name = host::ToUtf16(it->path().filename().string());
-    if (name.size() >= MAX_PATH || !Matches(pattern, name)) continue;
+    if (name.size() >= MAX_PATH || !MatchesWildcard(pattern, name)) continue;
     // An entry that leads outside the image is not part of the device.
     fs::path resolved;
     if (host::image::ToHostPath(std::u16string(path.substr(0, slash + 1)) + name, true, resolved)) continue;

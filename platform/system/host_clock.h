@@ -18,6 +18,14 @@ void UseManualClock();
 void UseRealClock();
 bool IsManual();
 
+// The device's time of day in minutes past midnight (0 to 1439), as the
+// title bar and the home screens show it: the host's local time when the
+// clock started, moved on by this clock since, so a manual clock moves it
+// too.
+int MinutesPastMidnight();
+// Sets the time of day to `minutes` past midnight, from now on.
+void SetTimeOfDay(int minutes);
+
 // Moves the manual clock forward and wakes every sleeper whose deadline has
 // come (a sleeper of d ms wakes once the clock has moved d ms past its start).
 // Switches to the manual clock first when it is not in use.

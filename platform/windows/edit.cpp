@@ -73,10 +73,12 @@ Effect Replace(Window& w, std::u16string text, bool typing, bool undoable = true
   return full ? Effect::Cut : Effect::Changed;
 }
 
+bool Blank(const Window& w, int i) { return w.text[static_cast<size_t>(i)] == u' ' || w.text[static_cast<size_t>(i)] == u'\t'; }
+
 // A word for a double tap: the run of letters (or of anything but blanks)
 // around the index.
 std::pair<int, int> WordAt(const Window& w, int index) {
-  auto blank = [&](int i) { return w.text[static_cast<size_t>(i)] == u' ' || w.text[static_cast<size_t>(i)] == u'\t'; };
+  auto blank = [&](int i) { return Blank(w, i); };
   int a = std::clamp(index, 0, Length(w)), b = a;
   if (a == Length(w) && a > 0) --a, b = a;
   if (a < Length(w) && blank(a)) {
@@ -86,6 +88,20 @@ std::pair<int, int> WordAt(const Window& w, int index) {
   while (a > 0 && !blank(a - 1)) --a;
   while (b < Length(w) && !blank(b)) ++b;
   return {a, b};
+}
+
+// Ctrl with an arrow moves by word: right to the start of the next word
+// (past this word and the blanks after it), left to the start of this word
+// or, at its start, of the one before.
+int NextWordStart(const Window& w, int i) {
+  while (i < Length(w) && !Blank(w, i)) ++i;
+  while (i < Length(w) && Blank(w, i)) ++i;
+  return i;
+}
+int WordStartBefore(const Window& w, int i) {
+  while (i > 0 && Blank(w, i - 1)) --i;
+  while (i > 0 && !Blank(w, i - 1)) --i;
+  return i;
 }
 
 void Report(HWND hWnd, Effect effect) {
@@ -175,11 +191,13 @@ LRESULT OnKeyDown(HWND hWnd, UINT vk) {
     const bool selection = Low(w) != High(w);
     switch (vk) {
       case VK_LEFT:
+        if (control) MoveCaret(w, WordStartBefore(w, caret), shift);
         // Without Shift an arrow first collapses a selection to its side.
-        MoveCaret(w, shift ? caret - 1 : (selection ? Low(w) : caret - 1), shift);
+        else MoveCaret(w, shift ? caret - 1 : (selection ? Low(w) : caret - 1), shift);
         return Effect::Moved;
       case VK_RIGHT:
-        MoveCaret(w, shift ? caret + 1 : (selection ? High(w) : caret + 1), shift);
+        if (control) MoveCaret(w, NextWordStart(w, caret), shift);
+        else MoveCaret(w, shift ? caret + 1 : (selection ? High(w) : caret + 1), shift);
         return Effect::Moved;
       case VK_HOME: MoveCaret(w, 0, shift); return Effect::Moved;
       case VK_END: MoveCaret(w, Length(w), shift); return Effect::Moved;

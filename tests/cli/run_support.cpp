@@ -1,42 +1,17 @@
 #include "run_support.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "base/utf.h"
+#include "tests/support/executable.h"
+#include "tests/support/images.h"
+#include "tests/support/scratch.h"
 
-#include <cstring>
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
-#include "base/utf.h"
-
-extern char** environ;
-
 namespace cli_test {
 namespace {
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    bool dropped = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_DATA_HOME="})
-      dropped = dropped || entry.rfind(name, 0) == 0;
-    if (!dropped) env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
 
 struct JsonParser {
   const std::string& s;
@@ -128,78 +103,25 @@ bool ParseJson(const std::string& line, Json& out) {
   return p.at == line.size();
 }
 
-namespace {
-
-enum class ErrorsTo { File, Terminal, Stdout };
-
-Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env, ErrorsTo errorsTo) {
-  const bool terminal = errorsTo == ErrorsTo::Terminal;
-  const fs::path dir = Scratch("run");
-  const fs::path out = dir / "out", err = dir / "err";
-  std::vector<std::string> argv = {"quendar"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp = Environment(env);
-  auto argvp = Pointers(argv), envpp = Pointers(envp);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int master = -1, slave = -1;
-  if (terminal) {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) ADD_FAILURE() << "no pseudo-terminal";
-    posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, master);
-  } else if (errorsTo == ErrorsTo::Stdout) {
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  pid_t pid = 0;
-  Result r;
-  if (posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, argvp.data(), envpp.data()) != 0) {
-    ADD_FAILURE() << "cannot start " << QUENDAR_EXE;
-    return r;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (terminal) {
-    close(slave);
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) r.err.append(buffer, static_cast<size_t>(n));
-    close(master);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Bytes(out);
-  if (errorsTo == ErrorsTo::File) r.err = Bytes(err);
-  return r;
-}
-
-}  // namespace
-
 Result Quendar(const std::vector<std::string>& args, const std::vector<std::string>& env, bool terminal) {
-  return Run(args, env, terminal ? ErrorsTo::Terminal : ErrorsTo::File);
+  const test_support::RunResult r = test_support::RunExecutable(QUENDAR_EXE, args, env, terminal);
+  return Result{r.code, r.out, r.err};
 }
 
-Result QuendarOneStream(const std::vector<std::string>& args) { return Run(args, {}, ErrorsTo::Stdout); }
-
-fs::path Scratch(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // By process: other checkouts run the same tests on this machine at once.
-  fs::path dir = fs::temp_directory_path() / ("quendar-cli-tests-" + std::to_string(getpid())) /
-                 (std::string(info->test_suite_name()) + "." + info->name()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+// Standard error joined to standard output, in the order the lines came.
+Result QuendarOneStream(const std::vector<std::string>& args) {
+  std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", QUENDAR_EXE};
+  shell.insert(shell.end(), args.begin(), args.end());
+  const test_support::RunResult r = test_support::RunExecutable("/bin/sh", shell);
+  return Result{r.code, r.out, r.err};
 }
 
-fs::path NewImage(const fs::path& dir, const std::string& homeScreen, const std::vector<std::string>& more) {
-  fs::remove_all(dir);
-  std::vector<std::string> args = {"--new-image", dir.string(), "--home-screen", homeScreen};
-  args.insert(args.end(), more.begin(), more.end());
-  Result r = Quendar(args);
-  EXPECT_EQ(r.code, 0) << r.err;
-  return dir;
+fs::path Scratch(const std::string& name) { return test_support::Scratch(name); }
+
+fs::path NewImage(const fs::path& dir, const std::string& homeScreen, const host::image::DeviceInfo& info) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return test_support::MakeImageIn(dir, homeScreen, info);
 }
 
 void WriteReg(const fs::path& file, const std::string& utf8) {

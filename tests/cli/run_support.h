@@ -1,6 +1,8 @@
 // Running the real executable as a script would, and reading what it leaves.
 #pragma once
 
+#include "image/host_image.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,8 +28,8 @@ Result QuendarOneStream(const std::vector<std::string>& args);
 // A fresh folder for the running test.
 fs::path Scratch(const std::string& name);
 
-// Creates a device image of the given home screen; more options may follow.
-fs::path NewImage(const fs::path& dir, const std::string& homeScreen, const std::vector<std::string>& more = {});
+// A device image of the given home screen in `dir` (emptied first).
+fs::path NewImage(const fs::path& dir, const std::string& homeScreen, const host::image::DeviceInfo& info = {});
 
 // Registry files in the editor's own form: UTF-16LE with a byte-order mark.
 void WriteReg(const fs::path& file, const std::string& utf8);

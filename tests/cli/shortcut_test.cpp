@@ -136,6 +136,10 @@ TEST(Shortcut, AddIntoAnotherFolderAndItsRefusals) {
   Result other = Quendar({"shortcut", "add", "New Note", "--folder", "\\my documents", "--image", image.string()});
   EXPECT_EQ(other.code, 0) << other.err;
   EXPECT_EQ(Bytes(image / "files" / "My Documents" / "New Note.lnk"), "12#notes.exe -n");
+  // The device's root is a folder like any other.
+  Result root = Quendar({"shortcut", "add", "New Note", "--folder", "\\", "--image", image.string()});
+  EXPECT_EQ(root.code, 0) << root.err;
+  EXPECT_EQ(Bytes(image / "files" / "New Note.lnk"), "12#notes.exe -n");
 
   struct Case {
     std::vector<std::string> args;

@@ -382,8 +382,33 @@ TEST(Softkeys, JsonWritesControlsAndLoneSurrogatesAsEscapes) {
   EXPECT_NE(text.out.find("left label: A\\u0009\"\\\xf0\x9f\x93\x9e\\ud800Z\n"), std::string::npos) << text.out;
 }
 
+// DEL and the C1 controls are controls too; the no-break space after them is
+// a character like any other.
+TEST(Softkeys, JsonWritesDelAndC1ControlsAsEscapes) {
+  const char reg[] =
+      "Windows Registry Editor Version 5.00\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Keys\\112]\n"
+      "@=hex(1):41,00,7f,00,80,00,9f,00,a0,00,5a,00,00,00\n"
+      "\"Open\"=\"\\\\x.exe\"\n"
+      "\n";
+  const fs::path file = Scratch("files") / "del.reg";
+  WriteReg(file, reg);
+  Result r = Quendar({"softkeys", "show", "--json", "--registry", file.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"label\": \"A\\u007f\\u0080\\u009f\xc2\xa0Z\""), std::string::npos) << r.out;
+  Json json;
+  ASSERT_TRUE(ParseJson(r.out.substr(0, r.out.size() - 1), json)) << r.out;
+  EXPECT_EQ(json["left"]["label"].text, u"A\u007f\u0080\u009f\u00a0Z");
+  Result text = Quendar({"softkeys", "show", "--registry", file.string()});
+  EXPECT_NE(text.out.find("left label: A\\u007f\\u0080\\u009f\xc2\xa0Z\n"), std::string::npos) << text.out;
+}
+
 TEST(Softkeys, OlderThanWindowsMobile5IsRefused) {
-  const fs::path image = NewImage(Scratch("image"), "today", {"--os-version", "4.2"});
+  host::image::DeviceInfo old;
+  old.osMajor = 4;
+  old.osMinor = 2;
+  const fs::path image = NewImage(Scratch("image"), "today", old);
   const std::string before = Bytes(image / "registry.reg");
   for (std::vector<std::string> args : {std::vector<std::string>{"softkeys", "show"},
                                         {"softkeys", "set", "left", "--label", "a", "--target", "b"},

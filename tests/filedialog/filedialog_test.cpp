@@ -571,10 +571,12 @@ class ProbePresenter : public host::FileDialogPresenter {
   ~ProbePresenter() override { host::SetFileDialogPresenter(previous_); }
   bool Run(FileDialog& dialog) override {
     enabledDuring = IsWindowEnabled(owner_);
+    focusDuring = GetFocus();
     dialog.Cancel();
     return true;
   }
   BOOL enabledDuring = -1;
+  HWND focusDuring = reinterpret_cast<HWND>(0xdeadbeef);
 
  private:
   HWND owner_;
@@ -590,12 +592,19 @@ TEST(FileDialogModal, OwnerTakesNoInputWhileTheDialogIsUp) {
   HWND owner = CreateWindowExW(0, u"FileDialogOwner", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                nullptr, nullptr, nullptr);
   ASSERT_NE(nullptr, owner);
+  HWND field = CreateWindowExW(0, u"FileDialogOwner", u"field", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, owner,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, field);
+  SetFocus(field);
   ProbePresenter probe(owner);
   Record r(kLnkFirst, u"\\", 0);
   r.ofn.hwndOwner = owner;
   EXPECT_EQ(0, gsGetOpenFileName(&r.ofn));
   EXPECT_EQ(FALSE, probe.enabledDuring);
+  EXPECT_NE(field, probe.focusDuring);
   EXPECT_EQ(TRUE, IsWindowEnabled(owner));
+  // The focus comes back to the control that had it, as after a message box.
+  EXPECT_EQ(field, GetFocus());
 
   // An owner disabled before stays disabled after.
   EnableWindow(owner, FALSE);

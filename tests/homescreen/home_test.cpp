@@ -129,11 +129,13 @@ TEST_F(HomeTest, TheDefaultRunStartsTheProgramOnTopAndEndingItShowsTheHomeScreen
 
 TEST_F(HomeTest, TheTodayScreenShowsItsOwnerAndEnabledItemsInTheirOrder) {
   MakeDevice("touchflo");
-  // TouchFLO off: the device falls back to the Today screen, whose items
-  // then leave out the disabled one.
+  // TouchFLO off (an "Enabled" of 2 is not 1): the device falls back to the
+  // Today screen, whose items then leave out the disabled ones.
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\TouchFLO", 0, 0, &key), 0);
-  const DWORD off = 0;
+  const DWORD two = 2, off = 0;
+  ASSERT_EQ(RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4), 0);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\Calendar", 0, 0, &key), 0);
   ASSERT_EQ(RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), 4), 0);
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\Tasks", 0, 0, &key), 0);
   const DWORD first = 0;
@@ -144,7 +146,7 @@ TEST_F(HomeTest, TheTodayScreenShowsItsOwnerAndEnabledItemsInTheirOrder) {
     EXPECT_EQ(home.owner, u"Robin Hale");
     std::vector<std::u16string> names;
     for (const auto& item : home.items) names.push_back(item.name);
-    EXPECT_EQ(names, (std::vector<std::u16string>{u"Date", u"Tasks", u"Calendar"}));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Date", u"Tasks"}));
   });
   Boot(false);
   EXPECT_EQ(frontEnd.StepsRun(), 1u);
@@ -475,6 +477,9 @@ TEST_F(HomeTest, OpeningTargetsAsTheDeviceShellDoes) {
        u"poutlook was started.\n\n\"\\Windows\\poutlook.exe\" contacts"},
       {u"\"\\Windows\\notes.exe\"", u"", u"notes was started.\n\n\"\\Windows\\notes.exe\""},
       {u"\\Program Files\\Quendar\\Quendar.exe", u"", u""},
+      // The launcher with nothing to open is a program like any other.
+      {u"\\Program Files\\Trovik\\OpenShortcut.exe", u"",
+       u"OpenShortcut was started.\n\n\"\\Program Files\\Trovik\\OpenShortcut.exe\""},
   };
   Then([&] {
     for (const Case& c : cases) {

@@ -1,35 +1,24 @@
 // The executable as a user runs it: exit codes, the one line it prints, and
 // images created, reused or refused (and then left exactly as they were).
+#include "tests/support/executable.h"
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #ifdef QUENDAR_EXE
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::RunResult;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-fs::path Fresh(const std::string& name) {
-  // By process: other checkouts run the same tests on this machine at once.
-  fs::path dir = fs::temp_directory_path() / ("quendar-host-tests-" + std::to_string(getpid())) /
-                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path Fresh(const std::string& name) { return test_support::Scratch(name); }
 
 std::string Slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -38,56 +27,45 @@ std::string Slurp(const fs::path& file) {
   return s.str();
 }
 
-// Runs the executable with `env` (assignments for env(1)) and `args`.
-Result Launch(const std::string& env, const std::string& args) {
-  const fs::path dir = Fresh("run");
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + env + " " + QUENDAR_EXE + " " +
-                        args + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
-  int status = std::system(command.c_str());
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out");
-  // Qt's own notes aside, what the program says.
-  std::istringstream err(Slurp(dir / "err"));
-  for (std::string line; std::getline(err, line);)
-    if (line.rfind("quendar: ", 0) == 0) r.err += line + "\n";
-  return r;
+// Runs the executable with `args`, `env` ("NAME=value") added to a
+// display-less environment.
+RunResult Launch(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  return test_support::RunExecutable(QUENDAR_EXE, args, env);
 }
 
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
-
 TEST(Executable, HelpVersionAndBadCommandLines) {
-  Result help = Launch("", "--help");
+  RunResult help = Launch({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out.rfind("Usage: quendar ", 0), 0u) << help.out;
 
-  Result version = Launch("", "--version");
+  RunResult version = Launch({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, "Quendar 0.4.1.0\n");
 
-  for (const char* bad : {"--bogus", "extra", "--image", "--new-image x"}) {
-    Result r = Launch("", bad);
-    EXPECT_EQ(r.code, 2) << bad;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << bad << ": " << r.err;
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--bogus"}, {"extra"}, {"--image"}, {"--new-image", "x"}}) {
+    RunResult r = Launch(bad);
+    EXPECT_EQ(r.code, 2) << bad[0];
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << bad[0] << ": " << r.err;
   }
 }
 
 TEST(Executable, NewImageOfEachKindAndItsRefusals) {
   const fs::path dir = Fresh("images");
   for (const char* kind : {"today", "touchflo", "touchflo3d"}) {
-    Result r = Launch("", std::string("--new-image ") + Q(dir / kind) + " --home-screen " + kind);
+    RunResult r = Launch({"--new-image", (dir / kind).string(), "--home-screen", kind});
     EXPECT_EQ(r.code, 0) << kind << r.err;
     EXPECT_TRUE(fs::exists(dir / kind / "device.ini")) << kind;
     EXPECT_TRUE(fs::exists(dir / kind / "registry.reg")) << kind;
   }
-  Result sized = Launch("", "--new-image " + Q(dir / "qvga") + " --home-screen today --screen 240x320 --dpi 96 "
-                         "--os-version 5.1");
+  RunResult sized = Launch({"--new-image", (dir / "qvga").string(), "--home-screen", "today", "--screen", "240x320",
+                            "--dpi", "96", "--os-version", "5.1"});
   ASSERT_EQ(sized.code, 0) << sized.err;
   const std::string ini = Slurp(dir / "qvga" / "device.ini");
   for (const char* has : {"240", "320", "96"}) EXPECT_NE(ini.find(has), std::string::npos) << ini;
 
   // A home screen that no image is made for is a bad command line.
-  Result unknown = Launch("", "--new-image " + Q(dir / "x") + " --home-screen sense");
+  RunResult unknown = Launch({"--new-image", (dir / "x").string(), "--home-screen", "sense"});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1) << unknown.err;
   EXPECT_NE(unknown.err.find("unknown home screen 'sense' (choose today, touchflo, touchflo3d)"), std::string::npos)
@@ -96,7 +74,7 @@ TEST(Executable, NewImageOfEachKindAndItsRefusals) {
 
   // An existing image is never overwritten.
   const std::string before = Slurp(dir / "today" / "registry.reg");
-  Result again = Launch("", "--new-image " + Q(dir / "today") + " --home-screen touchflo");
+  RunResult again = Launch({"--new-image", (dir / "today").string(), "--home-screen", "touchflo"});
   EXPECT_EQ(again.code, 1);
   EXPECT_EQ(Slurp(dir / "today" / "registry.reg"), before);
 }
@@ -106,37 +84,37 @@ TEST(Executable, RunRefusalsLeaveTheFolderAlone) {
   // Not an image.
   fs::create_directories(dir / "plain");
   std::ofstream(dir / "plain" / "note.txt") << "mine";
-  Result plain = Launch("", "--image " + Q(dir / "plain") + " --screenshot " + Q(dir / "s.png"));
+  RunResult plain = Launch({"--image", (dir / "plain").string(), "--screenshot", (dir / "s.png").string()});
   EXPECT_EQ(plain.code, 1);
   EXPECT_NE(plain.err.find("not a device image"), std::string::npos) << plain.err;
   EXPECT_EQ(Slurp(dir / "plain" / "note.txt"), "mine");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "plain"), fs::directory_iterator()), 1);
 
   // A malformed registry: one line naming the file, the file untouched.
-  ASSERT_EQ(Launch("", "--new-image " + Q(dir / "broken") + " --home-screen today").code, 0);
+  ASSERT_EQ(Launch({"--new-image", (dir / "broken").string(), "--home-screen", "today"}).code, 0);
   const std::string garbage = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\r\n\"x\"=dword:zz\r\n";
   std::ofstream(dir / "broken" / "registry.reg", std::ios::binary) << garbage;
-  Result broken = Launch("", "--image " + Q(dir / "broken") + " --screenshot " + Q(dir / "s.png"));
+  RunResult broken = Launch({"--image", (dir / "broken").string(), "--screenshot", (dir / "s.png").string()});
   EXPECT_EQ(broken.code, 1);
   EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
   EXPECT_NE(broken.err.find("registry.reg"), std::string::npos) << broken.err;
   EXPECT_EQ(Slurp(dir / "broken" / "registry.reg"), garbage);
   EXPECT_FALSE(fs::exists(dir / "s.png"));
 
-  Result missing = Launch("", "--image " + Q(dir / "nowhere") + " --screenshot " + Q(dir / "s.png"));
+  RunResult missing = Launch({"--image", (dir / "nowhere").string(), "--screenshot", (dir / "s.png").string()});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
 
   // A name with control characters is one line, with them written \u00XX.
-  Result controls =
-      Launch("", "--image \"$(printf 'a\\033[31mb\\nc\\302\\233d\\303\\251')\" --screenshot " + Q(dir / "s.png"));
+  RunResult controls =
+      Launch({"--image", "a\033[31mb\nc\302\233d\303\251", "--screenshot", (dir / "s.png").string()});
   EXPECT_EQ(controls.code, 1);
   EXPECT_EQ(controls.err, "quendar: \"a\\u001b[31mb\\u000ac\\u009bd\xc3\xa9\": no such folder\n");
 }
 
 TEST(Executable, WithoutADisplayItSaysHowToGetAPicture) {
   const fs::path dir = Fresh("nodisplay");
-  Result r = Launch("XDG_DATA_HOME=" + Q(dir), "");
+  RunResult r = Launch({}, {"XDG_DATA_HOME=" + dir.string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--screenshot FILE"), std::string::npos) << r.err;
@@ -146,18 +124,18 @@ TEST(Executable, WithoutADisplayItSaysHowToGetAPicture) {
 TEST(Executable, DefaultImageIsMadeOnceAndReused) {
   const fs::path data = Fresh("data");
   const fs::path image = data / "quendar" / "image";
-  Result first = Launch("XDG_DATA_HOME=" + Q(data), "--screenshot " + Q(data / "1.png"));
+  RunResult first = Launch({"--screenshot", (data / "1.png").string()}, {"XDG_DATA_HOME=" + data.string()});
   ASSERT_EQ(first.code, 0) << first.err;
   ASSERT_TRUE(fs::exists(image / "device.ini"));
   EXPECT_TRUE(fs::exists(data / "1.png"));
   // A mark in the image survives the second run: it was reused, not remade.
   std::ofstream(image / "files" / "mark.txt") << "kept";
-  Result second = Launch("XDG_DATA_HOME=" + Q(data), "--screenshot " + Q(data / "2.png"));
+  RunResult second = Launch({"--screenshot", (data / "2.png").string()}, {"XDG_DATA_HOME=" + data.string()});
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_EQ(Slurp(image / "files" / "mark.txt"), "kept");
   // Without XDG_DATA_HOME the home folder's data folder is used.
   const fs::path home = Fresh("home");
-  Result byHome = Launch("-u XDG_DATA_HOME HOME=" + Q(home), "--screenshot " + Q(home / "3.png"));
+  RunResult byHome = Launch({"--screenshot", (home / "3.png").string()}, {"HOME=" + home.string()});
   ASSERT_EQ(byHome.code, 0) << byHome.err;
   EXPECT_TRUE(fs::exists(home / ".local" / "share" / "quendar" / "image" / "device.ini"));
 }
@@ -166,28 +144,31 @@ TEST(Executable, DefaultImageIsMadeOnceAndReused) {
 // and a new image map none of it; a run with a screen does.
 TEST(Executable, OnlyARunWithAScreenLoadsQt) {
   const fs::path dir = Fresh("qt");
-  ASSERT_EQ(Launch("", "--new-image " + Q(dir / "image") + " --home-screen today").code, 0);
+  const std::string image = (dir / "image").string();
+  ASSERT_EQ(Launch({"--new-image", image, "--home-screen", "today"}).code, 0);
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     bool qt;
   };
   const Case cases[] = {
-      {"softkeys show --image " + Q(dir / "image"), false},
-      {"softkeys set left --label L --target T --registry " + Q(dir / "image" / "registry.reg"), false},
-      {"--help", false},
-      {"--version", false},
-      {"--new-image " + Q(dir / "second") + " --home-screen touchflo", false},
-      {"--image " + Q(dir / "image") + " --home-screenshot " + Q(dir / "home.png"), true},
+      {{"softkeys", "show", "--image", image}, false},
+      {{"softkeys", "set", "left", "--label", "L", "--target", "T", "--registry", (dir / "image" / "registry.reg").string()},
+       false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+      {{"--new-image", (dir / "second").string(), "--home-screen", "touchflo"}, false},
+      {{"--image", image, "--home-screenshot", (dir / "home.png").string()}, true},
   };
   for (const Case& c : cases) {
+    const std::string what = c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : "");
     // The loader's own account of every library it maps, in files by process.
     const fs::path log = Fresh("loader");
-    Result r = Launch("LD_DEBUG=libs LD_DEBUG_OUTPUT=" + Q(log / "ld"), c.args);
-    EXPECT_EQ(r.code, 0) << c.args << ": " << r.err;
+    RunResult r = Launch(c.args, {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + (log / "ld").string()});
+    EXPECT_EQ(r.code, 0) << what << ": " << r.err;
     std::string mapped;
     for (const auto& entry : fs::directory_iterator(log)) mapped += Slurp(entry.path());
-    ASSERT_NE(mapped.find("libc.so"), std::string::npos) << c.args << ": no loader log";
-    EXPECT_EQ(mapped.find("libQt6") != std::string::npos, c.qt) << c.args;
+    ASSERT_NE(mapped.find("libc.so"), std::string::npos) << what << ": no loader log";
+    EXPECT_EQ(mapped.find("libQt6") != std::string::npos, c.qt) << what;
   }
 }
 

@@ -1,6 +1,7 @@
 // The program as the device loads it: its module, loaded for each start and
 // gone at its end, in an executable that exports the platform as the real
 // one does.
+#include "tests/support/images.h"
 #include "host/launcher.h"
 #include "host/program_module.h"
 
@@ -26,10 +27,8 @@ const fs::path kModule = QUENDAR_MODULE;
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quendar-module-test-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
+    dir_ = test_support::MakeImage("today");
     std::string error;
-    ASSERT_TRUE(host::image::CreateImage(dir_, *FindProfile("today"), {}, error)) << error;
     ASSERT_TRUE(host::image::MountImage(dir_, error)) << error;
   }
   void TearDown() override {

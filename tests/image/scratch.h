@@ -2,6 +2,8 @@
 // prove what a failing call left untouched.
 #pragma once
 
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,12 +26,7 @@ namespace fs = std::filesystem;
 class Folder {
  public:
   Folder() {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("quendar-" + std::string(test ? test->name() : "test") + "-" + std::to_string(::getpid()) + "-" +
-             std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    path_ = test_support::Scratch("folder-" + std::to_string(counter_++));
   }
   ~Folder() {
     std::error_code ec;

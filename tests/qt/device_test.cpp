@@ -10,6 +10,8 @@
 #include "resources/host_resources.h"
 #include "windows/host_windows.h"
 
+#include "tests/support/images.h"
+
 #include <windows.h>
 
 #include <QGraphicsProxyWidget>
@@ -163,10 +165,13 @@ TEST(QtDevice, ZoomShowsWholePixelsAndTapsLandOnTheDevice) {
     EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(480, 640));
     d.Key(Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(frontEnd.zoom(), 1);
+    // A VGA screen at 1 is as large as the host screen holds: Ctrl+plus
+    // leaves it there, with the softkeys in reach.
     d.Key(Qt::Key_Plus, Qt::ControlModifier);
     d.Key(Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(frontEnd.zoom(), 3);
-    EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(1440, 1920));
+    EXPECT_EQ(frontEnd.zoom(), 1);
+    EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(480, 640));
+    // A zoom asked for past that stays as asked.
     frontEnd.SetZoom(8);
     d.Key(Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(frontEnd.zoom(), 8);
@@ -179,16 +184,11 @@ TEST(QtDevice, DefaultZoomIsTheLargestThatFits) {
   App();
   const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
   if (room != QSize(800, 800)) GTEST_SKIP() << "the figures below are for the offscreen platform's 800 x 800 screen";
-  host::launcher::Options options;
-  options.mode = host::launcher::Mode::NewImage;
-  options.image = qttest::FreshDir("qvga");
-  options.homeScreen = "today";
-  options.screenWidth = 240;
-  options.screenHeight = 320;
-  options.dpi = 96;
-  std::string error;
-  ASSERT_TRUE(host::launcher::CreateImageFromOptions(options, error)) << error;
-  Mount(options.image);
+  host::image::DeviceInfo qvga;
+  qvga.screenWidth = 240;
+  qvga.screenHeight = 320;
+  qvga.dpi = 96;
+  Mount(test_support::MakeImage("today", qvga));
   host::qt::QtFrontEnd frontEnd;
   frontEnd.Show();
   Driver d(frontEnd);
@@ -196,6 +196,14 @@ TEST(QtDevice, DefaultZoomIsTheLargestThatFits) {
     // Three times 320 and the frame is more than 800; twice is not.
     EXPECT_EQ(frontEnd.zoom(), 2);
     EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(480, 640));
+    EXPECT_LE(frontEnd.desktopWindow()->height(), 800);
+    // Ctrl+plus grows back to what fits and no further.
+    d.Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 1);
+    d.Key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 2);
+    d.Key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 2);
     EXPECT_LE(frontEnd.desktopWindow()->height(), 800);
     d.Key(Qt::Key_F9);
   });

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include "tests/support/scratch.h"
+
 #include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
@@ -90,11 +92,13 @@ void Driver::ClearField(const QString& name) {
 }
 
 void Driver::OpenFolder(const std::u16string& folder) {
-  for (int guard = 0; guard < 20 && Text(QStringLiteral("filedialog-folder")) != QStringLiteral("\\"); ++guard)
+  // The label may show a long folder shortened; it carries the whole one.
+  auto folderNow = [this] { return Find(QStringLiteral("filedialog-folder"))->property("folder").toString(); };
+  for (int guard = 0; guard < 20 && folderNow() != QStringLiteral("\\"); ++guard)
     Tap(QStringLiteral("filedialog-up"));
   QString rest = QString::fromStdU16String(folder);
   for (const QString& part : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) TapListItem(part, true);
-  EXPECT_EQ(Text(QStringLiteral("filedialog-folder")).toLower(), rest.toLower());
+  EXPECT_EQ(folderNow().toLower(), rest.toLower());
 }
 
 void Driver::ChooseFilter(const QString& containing) {
@@ -136,14 +140,6 @@ QImage Driver::Screenshot(const std::string& name) {
   return image;
 }
 
-std::filesystem::path FreshDir(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // By process: other checkouts run the same tests on this machine at once.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendar-qt-tests-" + std::to_string(getpid())) /
-                              (std::string(info ? info->name() : "none") + "-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir.parent_path());
-  return dir;
-}
+std::filesystem::path FreshDir(const std::string& name) { return test_support::Scratch(name); }
 
 }  // namespace qttest

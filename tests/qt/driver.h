@@ -68,7 +68,7 @@ class Driver {
   std::string failure_;
 };
 
-// A fresh folder under the test's temporary directory.
+// A fresh, empty scratch folder of the running test.
 std::filesystem::path FreshDir(const std::string& name);
 
 // Pixels of `a` and `b` that differ inside `area` (or outside it).

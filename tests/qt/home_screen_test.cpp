@@ -2,14 +2,17 @@
 // --home-screenshot on each kind of image, and a whole run from the dialog
 // to the home screen, through the Start menu and a soft reset.
 #include "driver.h"
-#include "executable.h"
 #include "program_run.h"
 
 #include "host/launcher.h"
 #include "resources/host_resources.h"
 #include "resources/module_resources.h"
+#include "system/host_clock.h"
 #include "tests/support/app_state_support.h"
+#include "tests/support/executable.h"
+#include "tests/support/images.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -20,8 +23,6 @@
 namespace {
 
 namespace launcher = host::launcher;
-using qttest::Quoted;
-using qttest::Shell;
 
 struct HomeCase {
   const char* homeScreen;
@@ -34,13 +35,12 @@ class HomeScreenshots : public ::testing::TestWithParam<HomeCase> {};
 
 TEST_P(HomeScreenshots, TheHomeScreenOfEachKindWithoutTheProgram) {
   const HomeCase& c = GetParam();
-  const auto dir = qttest::FreshDir(c.homeScreen);
-  const auto image = dir / "image";
-  const std::string exe = QUENDAR_EXE;
-  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(image) + " --home-screen " + c.homeScreen + " >/dev/null"), 0);
+  const auto image = test_support::MakeImage(c.homeScreen);
   const auto png = std::filesystem::path(SCREENSHOT_DIR) / ("home-" + std::string(c.homeScreen) + ".png");
   std::filesystem::remove(png);
-  ASSERT_EQ(Shell(exe + " --image " + Quoted(image) + " --home-screenshot " + Quoted(png)), 0);
+  const test_support::RunResult run =
+      test_support::RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--home-screenshot", png.string()});
+  ASSERT_EQ(run.code, 0) << run.err;
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
   ASSERT_EQ(shot.size(), QSize(480, 640));
@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(EachKind, HomeScreenshots,
 TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
   qttest::App();
   ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("today")));
-  std::string error;
-  ASSERT_TRUE(launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
+  qttest::ProgramResources resources;
 
   host::qt::QtFrontEnd frontEnd;
   qttest::Driver d(frontEnd);
@@ -95,15 +94,79 @@ TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
   });
   d.Start();
   int starts = 0;
-  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
-    ++starts;
-    ResetAppState();
-    return launcher::LinkedProgram()(arguments);
-  }, {});
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(&starts), {});
   EXPECT_EQ(code, launcher::kExitOk);
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());
   EXPECT_EQ(starts, 2);
+}
+
+// The reset pin while the program's box is up: the box goes with the
+// program, the device boots to its home screen alone, and the Start menu
+// starts the program afresh.
+TEST(HomeRun, AResetWhileABoxIsUpBootsToTheHomeScreen) {
+  qttest::App();
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("touchflo3d")));
+  qttest::ProgramResources resources;
+  host::qt::QtFrontEnd frontEnd;
+  qttest::Driver d(frontEnd);
+  auto homeOnly = [&] { return d.Shown("homescreen") && !d.Shown("control-1001") && !d.Shown("messagebox"); };
+  d.OnShown("control-1001", [&] { d.Softkey(0); });
+  d.OnShown("menu-item-32772", [&] { d.Tap("menu-item-32772"); });  // About
+  d.OnShown("messagebox", [&] { d.Key(Qt::Key_F12); });
+  d.Then("booted again", homeOnly, [&] {
+    EXPECT_TRUE(frontEnd.deviceRestarted());
+    EXPECT_EQ(d.Text("softkey-1"), "Contacts");
+    QTest::mouseClick(d.Find("titlebar"), Qt::LeftButton, {}, QPoint(8, 8));
+  });
+  d.OnShown("menu-item-100", [&] { d.Tap("menu-item-100"); });
+  d.OnShown("control-1001", [&] {
+    EXPECT_FALSE(d.Shown("messagebox"));
+    frontEnd.desktopWindow()->close();
+  });
+  d.Start();
+  int starts = 0;
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(&starts), {});
+  EXPECT_EQ(code, launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
+  EXPECT_EQ(starts, 2);
+}
+
+// The TouchFLO screen's large clock is drawn anew when the device clock's
+// minute moves on, with nothing else changing.
+TEST(HomeRun, TheTouchFloClockMovesOnWithTheDeviceClock) {
+  qttest::App();
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("touchflo")));
+  host::clock::SetTimeOfDay(10 * 60 + 5);
+  host::qt::QtFrontEnd frontEnd;
+  qttest::Driver d(frontEnd);
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  int before = 0;
+  QElapsedTimer shown;
+  d.OnShown("homescreen", [&] {
+    d.Find("homescreen")->installEventFilter(&counter);
+    shown.start();
+  });
+  // Whatever paint was still due has come by then.
+  d.Then("settled", [&] { return shown.elapsed() > 300; }, [&] {
+    before = counter.paints;
+    host::clock::SetTimeOfDay(10 * 60 + 6);
+  });
+  d.Then("drawn again", [&] { return counter.paints > before; }, [&] { frontEnd.desktopWindow()->close(); });
+  d.Start();
+  frontEnd.Show();
+  launcher::DeviceRun run;
+  run.startProgram = false;
+  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
 }
 
 }  // namespace

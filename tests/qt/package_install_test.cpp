@@ -3,12 +3,12 @@
 // device's box, and the home screen showing the new labels after a soft
 // reset, not before.
 #include "driver.h"
-#include "executable.h"
 #include "program_run.h"
 
 #include "host/launcher.h"
 #include "resources/module_resources.h"
 #include "tests/support/app_state_support.h"
+#include "tests/support/executable.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -17,12 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace launcher = host::launcher;
-using qttest::Quoted;
-using qttest::Shell;
 
 // A row of the Start menu or its Programs, by the text it shows.
 QPushButton* MenuRow(const QString& text) {
@@ -39,16 +38,19 @@ TEST(PackageOnTheDevice, OpenedFromFileExplorerItInstallsAndASoftResetShowsIt) {
   const auto image = qttest::MakeImage("touchflo3d");
   const auto source = qttest::FreshDir("package-source") / "source";
   const std::string exe = QUENDAR_EXE;
-  ASSERT_EQ(Shell(exe + " --new-image " + Quoted(source) + " --home-screen touchflo3d >/dev/null"), 0);
-  ASSERT_EQ(Shell(exe + " softkeys set left --label Mail --target '\\Windows\\tmail.exe' --image " + Quoted(source) +
-                  " >/dev/null"), 0);
-  ASSERT_EQ(Shell(exe + " softkeys set right --label Notes --target '\\Windows\\notes.exe' --image " +
-                  Quoted(source) + " >/dev/null"), 0);
-  ASSERT_EQ(Shell(exe + " softkeys package --output " + Quoted(image / "files" / "My Documents" / "remap.cab") +
-                  " --image " + Quoted(source) + " >/dev/null"), 0);
+  const std::string from = source.string();
+  const std::vector<std::vector<std::string>> steps = {
+      {"--new-image", from, "--home-screen", "touchflo3d"},
+      {"softkeys", "set", "left", "--label", "Mail", "--target", "\\Windows\\tmail.exe", "--image", from},
+      {"softkeys", "set", "right", "--label", "Notes", "--target", "\\Windows\\notes.exe", "--image", from},
+      {"softkeys", "package", "--output", (image / "files" / "My Documents" / "remap.cab").string(), "--image", from},
+  };
+  for (const auto& step : steps) {
+    const test_support::RunResult run = test_support::RunExecutable(exe, step);
+    ASSERT_EQ(run.code, 0) << step[0] << " " << step[1] << ": " << run.err;
+  }
   ASSERT_NO_FATAL_FAILURE(qttest::Mount(image));
-  std::string error;
-  ASSERT_TRUE(launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
+  const qttest::ProgramResources resources;
 
   host::qt::QtFrontEnd frontEnd;
   qttest::Driver d(frontEnd);
@@ -88,10 +90,7 @@ TEST(PackageOnTheDevice, OpenedFromFileExplorerItInstallsAndASoftResetShowsIt) {
     frontEnd.desktopWindow()->close();
   });
   d.Start();
-  const int code = launcher::RunDevice(frontEnd, &frontEnd, [&](const std::u16string& arguments) {
-    ResetAppState();
-    return launcher::LinkedProgram()(arguments);
-  }, {});
+  const int code = launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), {});
   EXPECT_EQ(code, launcher::kExitOk);
   EXPECT_EQ(d.failure(), "");
   EXPECT_TRUE(d.allDone());

@@ -1,7 +1,11 @@
 #include "program_run.h"
 
 #include "host/launcher.h"
+#include "resources/host_resources.h"
 #include "resources/module_resources.h"
+
+#include "tests/support/app_state_support.h"
+#include "tests/support/images.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +21,7 @@ host::qt::Application& App() {
   return *app;
 }
 
-std::filesystem::path MakeImage(const std::string& homeScreen) {
-  Options options;
-  options.mode = host::launcher::Mode::NewImage;
-  options.image = FreshDir(homeScreen);
-  options.homeScreen = homeScreen;
-  std::string error;
-  EXPECT_TRUE(host::launcher::CreateImageFromOptions(options, error)) << error;
-  return options.image;
-}
+std::filesystem::path MakeImage(const std::string& homeScreen) { return test_support::MakeImage(homeScreen, {}, homeScreen); }
 
 void Mount(const std::filesystem::path& image) {
   Options options;
@@ -34,11 +30,32 @@ void Mount(const std::filesystem::path& image) {
   ASSERT_TRUE(host::launcher::MountImageForRun(options, "quendar", error)) << error;
 }
 
-int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
+ProgramResources::ProgramResources() {
   std::string error;
   EXPECT_TRUE(host::launcher::RegisterProgramResources({g_moduleResources, g_moduleResourcesSize}, error)) << error;
+}
+
+ProgramResources::~ProgramResources() { host::resources::UnregisterModule(host::launcher::ProgramInstance()); }
+
+host::launcher::ProgramStart FreshProgram(int* starts) {
+  return [starts](const std::u16string& arguments) {
+    if (starts) ++*starts;
+    struct Fresh {
+      Fresh() { ResetAppState(); }
+      ~Fresh() { ResetAppState(); }
+    } fresh;
+    return host::launcher::LinkedProgram()(arguments);
+  };
+}
+
+int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
+  ProgramResources resources;
   driver.Start();
+  // Afresh, as the device loads the program anew, and nothing of it left for
+  // the next test.
+  ResetAppState();
   int code = host::launcher::RunProgram("quendar", frontEnd, &frontEnd);
+  ResetAppState();
   EXPECT_EQ(driver.failure(), "");
   EXPECT_TRUE(driver.allDone());
   return code;

@@ -78,7 +78,7 @@ void AddShortcut(Driver& d, std::u16string& saved, const char* shot = nullptr) {
   d.OnShown("filedialog-name", [&d, &saved, shot] {
     EXPECT_EQ(d.Text("titlebar"), "Save New Shortcut");
     EXPECT_EQ(d.Text("filedialog-name"), "New SMS");
-    saved = (d.Text("filedialog-folder") + "New SMS.lnk").toStdU16String();
+    saved = (d.Find("filedialog-folder")->property("folder").toString() + "New SMS.lnk").toStdU16String();
     if (shot) d.Screenshot(shot);
     d.Softkey(0);
   });

@@ -2,6 +2,8 @@
 // write the file as an editor would and to read values back.
 #pragma once
 
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,10 +62,9 @@ struct Stored {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // In TMPDIR when set, so that the tests can run on another file system.
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendar-registry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    // The suite's scratch folder is in TMPDIR when set, so that the tests can
+    // run on another file system.
+    dir_ = test_support::Scratch("registry");
     file_ = dir_ / "registry.reg";
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/host_image.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 class TestImage {
  public:
   TestImage() {
-    dir_ = fs::temp_directory_path() / ("files-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::remove_all(dir_);
+    dir_ = test_support::Scratch("files-" + std::to_string(counter_++));
     Mount();
   }
   ~TestImage() {

@@ -3,6 +3,8 @@
 // as the device would see it after a restart.
 #pragma once
 
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,9 +38,7 @@ inline std::vector<BYTE> StringBytes(std::u16string_view text) {
 class RegistryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quendar-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::Scratch("store");
     file_ = dir_ / "registry.reg";
     ResetAppState();
   }

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "tests/support/app_state_support.h"
+#include "tests/support/images.h"
+#include "tests/support/scratch.h"
 #include "image/host_image.h"
 #include "registry/host_registry.h"
 #include "profiles.h"
@@ -20,14 +22,9 @@ class DeviceFixture : public ::testing::Test {
  protected:
   // Makes and mounts an image of `profile`; call once at the start of a test.
   void MakeDevice(const char* profile, host::image::DeviceInfo info = {}) {
-    char pattern[] = "/tmp/quendar-device-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    image_ = root_ / "image";
-    const host::image::Profile* found = FindProfile(profile);
-    ASSERT_NE(found, nullptr) << profile;
+    root_ = test_support::Scratch("device");
+    image_ = test_support::MakeImageIn(root_ / "image", profile, info);
     std::string error;
-    ASSERT_TRUE(host::image::CreateImage(image_, *found, info, error)) << error;
     ASSERT_TRUE(host::image::MountImage(image_, error)) << error;
     ResetAppState();
   }

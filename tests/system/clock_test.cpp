@@ -132,3 +132,24 @@ TEST(ClockShutdown, NoSleeperEverReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time of day moves with the device clock, a manual one too, and wraps
+// at midnight.
+TEST_F(Clock, TheTimeOfDayFollowsTheDeviceClock) {
+  const int before = clk::MinutesPastMidnight();
+  EXPECT_GE(before, 0);
+  EXPECT_LT(before, 1440);
+  clk::SetTimeOfDay(9 * 60 + 5);
+  EXPECT_EQ(clk::MinutesPastMidnight(), 9 * 60 + 5);
+  clk::Advance(59'999);
+  EXPECT_EQ(clk::MinutesPastMidnight(), 9 * 60 + 5);
+  clk::Advance(1);
+  EXPECT_EQ(clk::MinutesPastMidnight(), 9 * 60 + 6);
+  clk::SetTimeOfDay(23 * 60 + 59);
+  clk::Advance(60'000);
+  EXPECT_EQ(clk::MinutesPastMidnight(), 0);
+}
+
+}  // namespace

@@ -188,4 +188,68 @@ TEST_F(DropTest, TheListNeverStaysDownWithoutTheFocus) {
   EXPECT_EQ(nullptr, GetCapture());
 }
 
+// Page Down and Page Up move the mark a list's page less one item, as the
+// device's list does; the thumb follows the scrolling from the upper arrow
+// down to the lower one.
+TEST_F(DropTest, PagesMoveByTheRowsShownLessOneAndTheThumbFollows) {
+  Make(400);  // 15 items, 7 rows
+  ASSERT_TRUE(PressKey(VK_F4));
+  const WindowInfo top = Info();
+  ASSERT_EQ(7, top.visibleItems);
+  EXPECT_EQ(top.upArrow.bottom, top.thumb.top);
+  ASSERT_TRUE(PressKey(VK_NEXT));
+  EXPECT_EQ(6, Info().highlight);
+  EXPECT_EQ(0, Info().topIndex);
+  ASSERT_TRUE(PressKey(VK_NEXT));
+  EXPECT_EQ(12, Info().highlight);
+  EXPECT_EQ(6, Info().topIndex);
+  const WindowInfo scrolled = Info();
+  EXPECT_GT(scrolled.thumb.top, top.thumb.top);
+  EXPECT_EQ(Height(top.thumb), Height(scrolled.thumb));
+  ASSERT_TRUE(PressKey(VK_NEXT));
+  EXPECT_EQ(14, Info().highlight);
+  EXPECT_EQ(8, Info().topIndex);
+  EXPECT_EQ(Info().downArrow.top, Info().thumb.bottom);
+  ASSERT_TRUE(PressKey(VK_PRIOR));
+  EXPECT_EQ(8, Info().highlight);
+  EXPECT_EQ(8, Info().topIndex);
+  // Closed, a page is one item.
+  ASSERT_TRUE(PressKey(VK_RETURN));
+  ASSERT_TRUE(PressKey(VK_NEXT));
+  EXPECT_EQ(9, Selection());
+}
+
+// A combobox reaching past the screen's right edge drops its list shifted
+// inside, as wide as its field.
+TEST_F(DropTest, AtTheRightEdgeTheListShiftsInside) {
+  Make(400);
+  RECT before{};
+  GetWindowRect(combo, &before);
+  POINT at{200, before.top};
+  ScreenToClient(dialog, &at);
+  ASSERT_TRUE(SetWindowPos(combo, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  ASSERT_TRUE(PressKey(VK_F4));
+  const WindowInfo info = Info();
+  ASSERT_GT(info.fieldRect.right, 240);
+  EXPECT_EQ(240, info.listRect.right);
+  EXPECT_EQ(info.fieldRect.right - info.fieldRect.left, info.listRect.right - info.listRect.left);
+  // Its scroll bar moved with it, inside the border.
+  EXPECT_EQ(info.listRect.right - 1, info.scrollBar.right);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), info.scrollBar.right - info.scrollBar.left);
+}
+
+// A disabled combobox does not drop for CB_SHOWDROPDOWN, and its parent
+// hears nothing.
+TEST_F(DropTest, ShowDropDownLeavesADisabledBoxClosed) {
+  Make(400);
+  EnableWindow(combo, FALSE);
+  Log().clear();
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_FALSE(Info().dropped);
+  EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(nullptr, DroppedComboBox());
+  EXPECT_EQ(nullptr, GetCapture());
+  EXPECT_EQ(std::vector<int>{}, Codes());
+}
+
 }  // namespace

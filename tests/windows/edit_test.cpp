@@ -188,6 +188,70 @@ TEST_F(EditKeysTest, TheDialogsFirstFocusSelectsAllAndTypingReplacesIt) {
   EXPECT_EQ(u"Mail", Text(edit));
 }
 
+// Ctrl with an arrow moves by word, as the device's edit does: right to the
+// start of the next word, left to the start of this word or the one before;
+// with Shift it selects as far.
+TEST_F(EditKeysTest, CtrlArrowsMoveAndSelectByWord) {
+  constexpr KeyModifiers kShiftCtrl{true, true, false};
+  struct Case {
+    const char* name;
+    int selStart, selEnd;
+    Strokes keys;
+    DWORD start, end;
+  };
+  // "New  Mail now": words start at 0, 5 and 10; the text ends at 13.
+  const Case cases[] = {
+      {"Ctrl+Right from the start", 0, 0, Key(VK_RIGHT, kCtrl), 5, 5},
+      {"Ctrl+Right word by word to the end", 0, 0, Key(VK_RIGHT, kCtrl, 4), 13, 13},
+      {"Ctrl+Right inside a word", 6, 6, Key(VK_RIGHT, kCtrl), 10, 10},
+      {"Ctrl+Right from a blank", 3, 3, Key(VK_RIGHT, kCtrl), 5, 5},
+      {"Ctrl+Left from the end", 13, 13, Key(VK_LEFT, kCtrl), 10, 10},
+      {"Ctrl+Left inside a word", 7, 7, Key(VK_LEFT, kCtrl), 5, 5},
+      {"Ctrl+Left at a word's start", 5, 5, Key(VK_LEFT, kCtrl), 0, 0},
+      {"Ctrl+Left at the start", 0, 0, Key(VK_LEFT, kCtrl), 0, 0},
+      {"Ctrl+Right collapses a selection", 1, 2, Key(VK_RIGHT, kCtrl), 5, 5},
+      {"Shift+Ctrl+Right selects a word", 0, 0, Key(VK_RIGHT, kShiftCtrl), 0, 5},
+      {"Shift+Ctrl+Right twice", 0, 0, Key(VK_RIGHT, kShiftCtrl, 2), 0, 10},
+      {"Shift+Ctrl+Left from the end", 13, 13, Key(VK_LEFT, kShiftCtrl), 10, 13},
+      {"Shift+Ctrl+Left back past the anchor", 7, 7, Key(VK_RIGHT, kShiftCtrl) + Key(VK_LEFT, kShiftCtrl), 5, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWindowTextW(edit, u"New  Mail now");
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
+    Press(c.keys);
+    EXPECT_EQ(u"New  Mail now", Text(edit));
+    EXPECT_EQ(std::make_pair(c.start, c.end), Sel(edit));
+  }
+  // Typing after a word step lands there.
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  Press(Key(VK_RIGHT, kCtrl) + Type(u"E-"));
+  EXPECT_EQ(u"New  E-Mail now", Text(edit));
+}
+
+// WM_SETTEXT puts the caret at the start with nothing selected, whatever was
+// selected before; EM_LIMITTEXT(0) lifts the limit rather than setting none.
+TEST_F(EditKeysTest, SetTextPutsTheCaretAtTheStartAndLimitZeroLiftsTheLimit) {
+  SetFocus(edit);
+  SetWindowTextW(edit, u"Calendar");
+  SendMessageW(edit, EM_SETSEL, 2, 6);
+  ASSERT_TRUE(SetWindowTextW(edit, u"Contacts"));
+  EXPECT_EQ(std::make_pair(DWORD{0}, DWORD{0}), Sel(edit));
+  Press(Type(u"X"));
+  EXPECT_EQ(u"XContacts", Text(edit));
+
+  SendMessageW(edit, EM_LIMITTEXT, 3, 0);
+  SetWindowTextW(edit, u"");
+  Press(Type(u"abcd"));
+  EXPECT_EQ(u"abc", Text(edit));
+  SendMessageW(edit, EM_LIMITTEXT, 0, 0);
+  EXPECT_GT(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 60);
+  SendMessageW(edit, EM_SETSEL, 3, 3);
+  Press(Type(std::u16string(50, u'z')));
+  EXPECT_EQ(u"abc" + std::u16string(50, u'z'), Text(edit));
+}
+
 TEST_F(EditKeysTest, StylusPlacesTheCaretAndSelects) {
   SetWindowTextW(edit, u"New Mail now");
   SetFocus(GetDlgItem(dialog, 1008));
@@ -217,6 +281,10 @@ TEST_F(EditKeysTest, StylusPlacesTheCaretAndSelects) {
   EXPECT_EQ(std::make_pair(DWORD{4}, DWORD{10}), Sel(edit));
   Press(Type(u"Text"));
   EXPECT_EQ(u"New Text now", Text(edit));
+  // A double tap past the last word selects that word, not nothing.
+  Stylus(WM_LBUTTONDBLCLK, 15);
+  Stylus(WM_LBUTTONUP, 15);
+  EXPECT_EQ(std::make_pair(DWORD{9}, DWORD{12}), Sel(edit));
 }
 
 TEST_F(EditKeysTest, ALongTextScrollsToKeepTheCaretInside) {
