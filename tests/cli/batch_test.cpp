@@ -1,6 +1,8 @@
 // Batches of registry files run several at once (--jobs): what they report,
 // in which order and grouping, their exit status, and what a batch killed
 // halfway leaves.
+#include "tests/support/executable.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -135,19 +137,10 @@ TEST(Batch, AKilledBatchLeavesEachFileWholeOrUntouched) {
     fs::copy_file(original, files.back());
   }
   std::vector<std::string> args = WithFiles(set, files);
-  args.insert(args.begin(), "quendar");
   args.insert(args.end(), {"--jobs", "4"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   Subreaper reaper;
-  pid_t batch = 0;
-  ASSERT_EQ(posix_spawn(&batch, QUENDAR_EXE, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t batch = test_support::StartExecutable(QUENDAR_EXE, args);
+  ASSERT_GT(batch, 0);
 
   // Killed as soon as its first file is stored.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

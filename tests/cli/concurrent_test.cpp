@@ -2,6 +2,8 @@
 // (or a script and the dialog) would run them: each command is one change of
 // the registry, so the softkey ends with one command's label and target, and
 // both commands say they succeeded only because both did.
+#include "tests/support/executable.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,19 +18,7 @@ extern char** environ;
 namespace cli_test {
 namespace {
 
-pid_t Start(const std::vector<std::string>& args) {
-  std::vector<char*> argv = {const_cast<char*>("quendar")};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+pid_t Start(const std::vector<std::string>& args) { return test_support::StartExecutable(QUENDAR_EXE, args); }
 
 int Wait(pid_t pid) {
   int status = 0;

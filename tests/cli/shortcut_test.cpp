@@ -1,4 +1,6 @@
 // shortcut list and add through the real executable, on a device image.
+#include "tests/support/executable.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,14 +112,11 @@ TEST(Shortcut, ReplacementsKilledMidwayLeaveNothingBehind) {
   const std::vector<std::string> add = {"shortcut", "add", "Calendar [Week]", "--replace", "--image", image.string()};
   ASSERT_EQ(Quendar(add).code, 0);
   const std::vector<std::string> names = Names(folder);
-  std::vector<char*> argv = {const_cast<char*>(QUENDAR_EXE)};
-  for (const std::string& a : add) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   std::mt19937 random(2024);
   int killed = 0;
   for (int round = 0; round < 60; ++round) {
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, QUENDAR_EXE, nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid = test_support::StartExecutable(QUENDAR_EXE, add);
+    ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
     if (::kill(pid, SIGKILL) == 0) ++killed;
     int status = 0;

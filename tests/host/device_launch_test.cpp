@@ -6,6 +6,8 @@
 #include "image/host_image.h"
 #include "profiles.h"
 
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +36,7 @@ std::string Slurp(const fs::path& file) {
 class DeviceLaunch : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quendar-launch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = test_support::Scratch("launch");
     std::string error;
     ASSERT_TRUE(host::image::CreateImage(root_ / "image", *FindProfile("touchflo"), {}, error)) << error;
     ASSERT_TRUE(host::image::MountImage(root_ / "image", error)) << error;

@@ -94,4 +94,18 @@ RunResult RunExecutable(const fs::path& exe, const std::vector<std::string>& arg
   return r;
 }
 
+pid_t StartExecutable(const fs::path& exe, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {exe.filename().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto argvp = Pointers(argv);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argvp.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 }  // namespace test_support

@@ -1,6 +1,8 @@
 // The real executable, run as a script runs it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,5 +23,10 @@ struct RunResult {
 RunResult RunExecutable(const std::filesystem::path& exe, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {}, bool terminal = false,
                         const std::vector<std::string>& unset = {});
+
+// Starts `exe` with `args` in this process's environment as it stands, its
+// output and errors to /dev/null, and returns at once: for runs a test races,
+// kills or waits for itself (waitpid). -1 when it could not be started.
+pid_t StartExecutable(const std::filesystem::path& exe, const std::vector<std::string>& args);
 
 }  // namespace test_support
