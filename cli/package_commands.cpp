@@ -79,6 +79,8 @@ bool WriteFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes
     error = ToUtf8(file.u16string()) + ": cannot be written (" + std::strerror(errno) + ")";
     return false;
   }
+  // Past a file-size limit the write fails and says so, as on a full disk.
+  host::image::FileSizeSignalHeld held;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);

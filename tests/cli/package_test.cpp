@@ -4,6 +4,7 @@
 // packages the installer refuses.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -359,6 +360,36 @@ TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessful) {
   EXPECT_EQ(r.out, "Installation of remap.xml was unsuccessful.\n");
   EXPECT_EQ(r.err, package.string() + ": the registry refused the change (error 5)\n");
   EXPECT_EQ(Bytes(image / "registry.reg"), before);
+}
+
+// Under a file-size limit the package fails as on a full disk: one line, the
+// package that was there kept, no temporary left, no death by the signal.
+TEST(Package, FileSizeLimitIsAFailedWriteThatKeepsTheOldPackage) {
+  for (const char* name : {"remap.cab", "remap.xml"}) {
+    SCOPED_TRACE(name);
+    const fs::path dir = Scratch("fsize");
+    const fs::path image = NewImage(dir / "image", "today");
+    const fs::path package = dir / name;
+    WriteFile(package, "old");
+    // A package far larger than the limit, which still leaves room for the error line.
+    ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", std::string(4000, 'x'), "--target", "\\a.exe",
+                       "--image", image.string()}).code, 0);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limit = old;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Result r = Quendar({"softkeys", "package", "--output", package.string(), "--image", image.string()});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, package.string() + ": cannot be written (File too large)\n");
+    EXPECT_EQ(Bytes(package), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"image", name}));
+  }
 }
 
 TEST(Package, CommandLinesThatAreNotPackages) {
