@@ -348,18 +348,37 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
   }
 }
 
-TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessful) {
-  const fs::path dir = Scratch("readonly");
-  const fs::path image = NewImage(dir / "image", "today");
-  const fs::path package = dir / "remap.xml";
-  WriteFile(package, Document(Keyed("<parm name=\"x\" value=\"1\" datatype=\"integer\"/>")));
-  chmod((image / "registry.reg").c_str(), 0444);
-  const std::string before = Bytes(image / "registry.reg");
-  Result r = Quendar({"package", "install", package.string(), "--image", image.string()});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "Installation of remap.xml was unsuccessful.\n");
-  EXPECT_EQ(r.err, package.string() + ": the registry refused the change (error 5)\n");
-  EXPECT_EQ(Bytes(image / "registry.reg"), before);
+// A store that refuses the change says why, as a refused remap does, and
+// changes nothing.
+TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessfulWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string parm;
+    const char* registry;  // replaces the image's registry when set
+    bool readOnly;
+    const char* why;
+  } cases[] = {
+      {"read-only", "<parm name=\"x\" value=\"1\" datatype=\"integer\"/>", nullptr, true,
+       "the file is read-only"},
+      {"code page", "<parm name=\"x\" value=\"\xce\xa9\" datatype=\"string\"/>",
+       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quendar]\r\n\"x\"=\"a\"\r\n", false,
+       "a character the file's code page cannot hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Scratch("refused");
+    const fs::path image = NewImage(dir / "image", "today");
+    const fs::path package = dir / "remap.xml";
+    WriteFile(package, Document(Keyed(c.parm)));
+    if (c.registry != nullptr) WriteFile(image / "registry.reg", c.registry);
+    if (c.readOnly) chmod((image / "registry.reg").c_str(), 0444);
+    const std::string before = Bytes(image / "registry.reg");
+    Result r = Quendar({"package", "install", package.string(), "--image", image.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "Installation of remap.xml was unsuccessful.\n");
+    EXPECT_EQ(r.err, package.string() + ": the registry refused the change (" + c.why + ")\n");
+    EXPECT_EQ(Bytes(image / "registry.reg"), before);
+  }
 }
 
 // Under a file-size limit the package fails as on a full disk: one line, the
