@@ -231,7 +231,10 @@ bool OpenStartMenu() {
   HMENU menu = CreatePopupMenu();
   std::vector<StartEntry> all;
   auto add = [&](HMENU to, const StartEntry& entry) {
-    AppendMenuW(to, MF_STRING, kFirst + all.size(), entry.label.c_str());
+    // A name's '&' is text; alone in a menu item it would mark a mnemonic.
+    std::u16string text;
+    for (char16_t c : entry.label) text += c == u'&' ? u"&&" : std::u16string(1, c);
+    AppendMenuW(to, MF_STRING, kFirst + all.size(), text.c_str());
     all.push_back(entry);
   };
   for (const StartEntry& entry : entries) add(menu, entry);
