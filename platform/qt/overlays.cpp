@@ -257,7 +257,8 @@ MenuView::MenuView(DeviceScreen& screen, HMENU menu, int x, int y) : Overlay(&sc
       QString text = Plain(ToQ(item.text));
       if (item.flags & MF_CHECKED) text = QStringLiteral("\u2713 ") + text;
       if (item.submenu) text += QStringLiteral("  \u25b8");
-      row.button = new QPushButton(text, panel_);
+      // A button takes '&' for its own mnemonic mark; the text is shown as it is.
+      row.button = new QPushButton(text.replace(QLatin1Char('&'), QStringLiteral("&&")), panel_);
       row.button->setObjectName(QStringLiteral("menu-item-%1").arg(item.id));
       row.button->setFocusPolicy(Qt::NoFocus);
       row.button->setEnabled(row.enabled);
