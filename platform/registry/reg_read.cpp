@@ -226,8 +226,7 @@ class Parser {
     size_t close = end_;
     while (close > q && p_[close - 1] != ']') --close;
     if (close == q) return Fail("a ] closing the key name");
-    --close;  // at the bracket; anything after it must be blank
-    if (!RestIsBlank(close + 1)) return Fail("nothing after the ] of a key name");
+    --close;  // at the last bracket: the desktop editor ignores what follows it, a comment
     bool remove = q < close && p_[q] == '-';
     if (remove) ++q;
 

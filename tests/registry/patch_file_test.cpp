@@ -146,13 +146,14 @@ TEST_F(PatchFileTest, NewKeyFollowsTheLineThatDeletedItsPath) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Q\\Gone\\New", u"v").bytes, StringBytes(u"2"));
 }
 
-// What the desktop editor's import accepts: a comment after a value, blank and
-// comment lines inside continued hex data, a continuation at the end of the
-// file, lines after a deleted key; and a section under a short root name,
-// which it skips, kept as it stands and out of reach.
+// What the desktop editor's import accepts: a comment after a value or after
+// a key name's last ], blank and comment lines inside continued hex data, a
+// continuation at the end of the file, lines after a deleted key; and a
+// section under a short root name, which it skips, kept as it stands and out
+// of reach.
 TEST_F(PatchFileTest, FormsTheEditorAccepts) {
   const std::string body =
-      "[HKEY_CURRENT_USER\\C]\n"
+      "[HKEY_CURRENT_USER\\C] ; the softkeys\n"
       "\"Open\"=\"x\" ; note\n"
       "\"D\"=dword:00000005 ; count\n"
       "\"H\"=hex:01,02,\\\n"
