@@ -237,6 +237,12 @@ class Parser {
     size_t from = q;
     for (size_t i = q; i <= close; ++i) {
       if (i == close || p_[i] == '\\') {
+        // The desktop editor reads a doubled or a trailing backslash after the
+        // root as one separator.
+        if (i == from && count > 0) {
+          from = i + 1;
+          continue;
+        }
         if (i == from) return Fail("a key name between backslashes");
         if (count == parts.size()) parts.emplace_back();
         if (count == partFrom_.size()) partFrom_.emplace_back();

@@ -147,10 +147,10 @@ TEST_F(PatchFileTest, NewKeyFollowsTheLineThatDeletedItsPath) {
 }
 
 // What the desktop editor's import accepts: a comment after a value or after
-// a key name's last ], blank and comment lines inside continued hex data, a
-// continuation at the end of the file, lines after a deleted key; and a
-// section under a short root name, which it skips, kept as it stands and out
-// of reach.
+// a key name's last ], doubled and trailing backslashes in a key's path, blank
+// and comment lines inside continued hex data, a continuation at the end of
+// the file, lines after a deleted key; and a section under a short root name,
+// which it skips, kept as it stands and out of reach.
 TEST_F(PatchFileTest, FormsTheEditorAccepts) {
   const std::string body =
       "[HKEY_CURRENT_USER\\C] ; the softkeys\n"
@@ -162,6 +162,9 @@ TEST_F(PatchFileTest, FormsTheEditorAccepts) {
       "  03,04\n"
       "\"H2\"=hex:05, ; last\n"
       "\"Del\"=- ; gone\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\C\\\\Sub\\]\n"
+      "\"S\"=\"s\"\n"
       "\n"
       "[HKCU\\Software\\Short]\n"
       "\"A\"=\"1\"\n"
@@ -177,6 +180,7 @@ TEST_F(PatchFileTest, FormsTheEditorAccepts) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"H").bytes, Bytes({1, 2, 3, 4}));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"H2").bytes, Bytes({5}));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"E").bytes, Bytes({7}));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C\\Sub", u"S").bytes, StringBytes(u"s"));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C\\None", u"Ignored").result, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Software\\Short", u"A").result, ERROR_FILE_NOT_FOUND);
 
