@@ -229,6 +229,15 @@ class Parser {
     --close;  // at the last bracket: the desktop editor ignores what follows it, a comment
     bool remove = q < close && p_[q] == '-';
     if (remove) ++q;
+    // The desktop editor skips a section whose root follows a blank: kept as
+    // text, as one under a short root name is.
+    if (q < close && (p_[q] == ' ' || p_[q] == '\t')) {
+      Section skipped;
+      skipped.head = SpanOf(pos_, next_);
+      skipped.firstLine = static_cast<uint32_t>(doc_.lines.size());
+      doc_.sections.push_back(skipped);
+      return true;
+    }
 
     // The names go into strings kept from one section to the next, so that
     // a section line of names seen before allocates nothing.
