@@ -247,7 +247,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
       return false;
     }
     if (!IsPackageName(parsed.output)) {
-      error = "the package '" + ToUtf8(parsed.output) + "' must end in .cab, .cpf or .xml";
+      error = "the package '" + Shortened(parsed.output) + "' must end in .cab, .cpf or .xml";
       return false;
     }
   }
@@ -275,6 +275,12 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
     }
   }
   if (parsed.verb == Verb::ShortcutAdd) parsed.name = positional[0];
+  // As for an option's path: no file has a name that long.
+  if (onFile && positional[0].size() > PATH_MAX - 1) {
+    error = "'" + verbName + "' wants a path of at most " + std::to_string(PATH_MAX - 1) + " characters, not '" +
+            Shortened(positional[0]) + "'";
+    return false;
+  }
   if (onFile) parsed.file = positional[0];
   out = std::move(parsed);
   return true;

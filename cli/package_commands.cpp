@@ -12,6 +12,7 @@
 #include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/failure_reason.h"
 #include "cli/runs.h"
 #include "commands/commands.h"
 #include "commands/messages.h"
@@ -79,6 +80,8 @@ bool WriteFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes
     error = ToUtf8(file.u16string()) + ": cannot be written (" + std::strerror(errno) + ")";
     return false;
   }
+  // Past a file-size limit the write fails and says so, as on a full disk.
+  host::image::FileSizeSignalHeld held;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -206,9 +209,12 @@ int InstallPackage(const Command& command) {
     return kExitFailed;
   }
   const LONG result = host::installer::Apply(settings);
+  // Asked while the image's paths still stand, as a refused remap says it.
+  const std::u16string why =
+      result == ERROR_SUCCESS ? u"" : WriteFailureReason(result, host::image::ImageDir() / "registry.reg");
   host::image::UnmountImage();
   if (result != ERROR_SUCCESS) {
-    Err(command.file + u": the registry refused the change (error " + ToUtf16(std::to_string(result)) + u")");
+    Err(command.file + u": the registry refused the change (" + why + u")");
     Out(host::installer::ResultText(name, false));
     return kExitFailed;
   }

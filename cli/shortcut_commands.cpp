@@ -54,7 +54,13 @@ int AddShortcut(const Command& command) {
     const DWORD error = GetLastError();
     std::filesystem::path folderOnHost;
     host::image::ToHostPath(std::u16string_view(bare.GetString()), true, folderOnHost);
-    const std::u16string why = WriteFailureReason(static_cast<LONG>(error), folderOnHost / "x");
+    // The image refuses a link at the shortcut's place that leads out of it.
+    std::filesystem::path placeOnHost;
+    const bool linkOut = error == ERROR_ACCESS_DENIED &&
+                         host::image::ToHostPath(std::u16string_view(path.GetString()), true, placeOnHost) ==
+                             ERROR_ACCESS_DENIED;
+    const std::u16string why = linkOut ? u"a link leading out of the image"
+                                       : WriteFailureReason(static_cast<LONG>(error), folderOnHost / "x");
     Complain(program, host::ToUtf8(path.GetString()) + ": the shortcut could not be made" +
                           (why.empty() ? "" : " (" + host::ToUtf8(why) + ")"));
     return kExitFailed;

@@ -14,15 +14,15 @@ _quendar_complete() {
 
   local launcher_options='--dpi --help --home-screen --home-screenshot --image --new-image --os-version
     --screen --screenshot --version --zoom'
-  local valued=' --dpi --folder --home-screen --home-screenshot --image --label --new-image --os-version
-    --registry --screen --screenshot --target --zoom '
+  local valued=' --dpi --folder --home-screen --home-screenshot --image --jobs --label --new-image
+    --os-version --output --registry --screen --screenshot --target --zoom '
 
   case $prev in
     --image | --new-image)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
-    --screenshot | --home-screenshot | --registry)
+    --screenshot | --home-screenshot | --registry | --output)
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
@@ -32,7 +32,7 @@ _quendar_complete() {
     --zoom)
       COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur"))
       return ;;
-    --dpi | --folder | --label | --os-version | --screen | --target)
+    --dpi | --folder | --jobs | --label | --os-version | --screen | --target)
       COMPREPLY=()
       return ;;
   esac
@@ -52,20 +52,30 @@ _quendar_complete() {
 
   local choices
   if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
-    choices='shortcut softkeys'
+    choices='package shortcut softkeys'
   elif [[ ${COMP_WORDS[1]-} == -* ]]; then
     choices=$launcher_options
   else
     case "${words[0]-} ${words[1]-}" in
-      'softkeys ') choices='reset set show' ;;
-      'softkeys show') choices='--image --json --registry' ;;
-      'softkeys reset') choices='--image --registry' ;;
+      'softkeys ') choices='package reset set show' ;;
+      'softkeys show') choices='--image --jobs --json --registry' ;;
+      'softkeys reset') choices='--image --jobs --registry' ;;
+      'softkeys package') choices='--image --output --registry --reset' ;;
       'softkeys set')
         if ((${#words[@]} < 3)) && [[ $cur != -* ]]; then
           choices='left right'
         else
-          choices='--image --label --registry --target'
+          choices='--image --jobs --label --registry --target'
         fi ;;
+      'package ') choices='install show' ;;
+      'package show' | 'package install')
+        # First the package file, then the options.
+        if ((${#words[@]} < 3)) && [[ $cur != -* ]]; then
+          compopt -o filenames 2>/dev/null
+          COMPREPLY=($(compgen -f -- "$cur"))
+          return
+        fi
+        [[ ${words[1]} == show ]] && choices='--json' || choices='--image' ;;
       'shortcut ') choices='add list' ;;
       'shortcut add') choices='--folder --image --replace' ;;
       'shortcut list') choices='--image' ;;

@@ -226,10 +226,18 @@ class Parser {
     size_t close = end_;
     while (close > q && p_[close - 1] != ']') --close;
     if (close == q) return Fail("a ] closing the key name");
-    --close;  // at the bracket; anything after it must be blank
-    if (!RestIsBlank(close + 1)) return Fail("nothing after the ] of a key name");
+    --close;  // at the last bracket: the desktop editor ignores what follows it, a comment
     bool remove = q < close && p_[q] == '-';
     if (remove) ++q;
+    // The desktop editor skips a section whose root follows a blank: kept as
+    // text, as one under a short root name is.
+    if (q < close && (p_[q] == ' ' || p_[q] == '\t')) {
+      Section skipped;
+      skipped.head = SpanOf(pos_, next_);
+      skipped.firstLine = static_cast<uint32_t>(doc_.lines.size());
+      doc_.sections.push_back(skipped);
+      return true;
+    }
 
     // The names go into strings kept from one section to the next, so that
     // a section line of names seen before allocates nothing.
@@ -238,6 +246,12 @@ class Parser {
     size_t from = q;
     for (size_t i = q; i <= close; ++i) {
       if (i == close || p_[i] == '\\') {
+        // The desktop editor reads a doubled or a trailing backslash after the
+        // root as one separator.
+        if (i == from && count > 0) {
+          from = i + 1;
+          continue;
+        }
         if (i == from) return Fail("a key name between backslashes");
         if (count == parts.size()) parts.emplace_back();
         if (count == partFrom_.size()) partFrom_.emplace_back();

@@ -4,6 +4,7 @@
 // packages the installer refuses.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -347,18 +348,67 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
   }
 }
 
-TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessful) {
-  const fs::path dir = Scratch("readonly");
-  const fs::path image = NewImage(dir / "image", "today");
-  const fs::path package = dir / "remap.xml";
-  WriteFile(package, Document(Keyed("<parm name=\"x\" value=\"1\" datatype=\"integer\"/>")));
-  chmod((image / "registry.reg").c_str(), 0444);
-  const std::string before = Bytes(image / "registry.reg");
-  Result r = Quendar({"package", "install", package.string(), "--image", image.string()});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "Installation of remap.xml was unsuccessful.\n");
-  EXPECT_EQ(r.err, package.string() + ": the registry refused the change (error 5)\n");
-  EXPECT_EQ(Bytes(image / "registry.reg"), before);
+// A store that refuses the change says why, as a refused remap does, and
+// changes nothing.
+TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessfulWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string parm;
+    const char* registry;  // replaces the image's registry when set
+    bool readOnly;
+    const char* why;
+  } cases[] = {
+      {"read-only", "<parm name=\"x\" value=\"1\" datatype=\"integer\"/>", nullptr, true,
+       "the file is read-only"},
+      {"code page", "<parm name=\"x\" value=\"\xce\xa9\" datatype=\"string\"/>",
+       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quendar]\r\n\"x\"=\"a\"\r\n", false,
+       "a character the file's code page cannot hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Scratch("refused");
+    const fs::path image = NewImage(dir / "image", "today");
+    const fs::path package = dir / "remap.xml";
+    WriteFile(package, Document(Keyed(c.parm)));
+    if (c.registry != nullptr) WriteFile(image / "registry.reg", c.registry);
+    if (c.readOnly) chmod((image / "registry.reg").c_str(), 0444);
+    const std::string before = Bytes(image / "registry.reg");
+    Result r = Quendar({"package", "install", package.string(), "--image", image.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "Installation of remap.xml was unsuccessful.\n");
+    EXPECT_EQ(r.err, package.string() + ": the registry refused the change (" + c.why + ")\n");
+    EXPECT_EQ(Bytes(image / "registry.reg"), before);
+  }
+}
+
+// Under a file-size limit the package fails as on a full disk: one line, the
+// package that was there kept, no temporary left, no death by the signal.
+TEST(Package, FileSizeLimitIsAFailedWriteThatKeepsTheOldPackage) {
+  for (const char* name : {"remap.cab", "remap.xml"}) {
+    SCOPED_TRACE(name);
+    const fs::path dir = Scratch("fsize");
+    const fs::path image = NewImage(dir / "image", "today");
+    const fs::path package = dir / name;
+    WriteFile(package, "old");
+    // A package far larger than the limit, which still leaves room for the error line.
+    ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", std::string(4000, 'x'), "--target", "\\a.exe",
+                       "--image", image.string()}).code, 0);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limit = old;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Result r = Quendar({"softkeys", "package", "--output", package.string(), "--image", image.string()});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, package.string() + ": cannot be written (File too large)\n");
+    EXPECT_EQ(Bytes(package), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"image", name}));
+  }
 }
 
 TEST(Package, CommandLinesThatAreNotPackages) {

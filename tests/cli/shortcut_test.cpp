@@ -161,5 +161,24 @@ TEST(Shortcut, AddIntoAnotherFolderAndItsRefusals) {
   EXPECT_FALSE(fs::exists(image / "files" / "Windows" / "Start Menu" / "Programs" / "New Fax.lnk"));
 }
 
+// A link at the shortcut's place that leads out of the image is not written
+// through, and the line says what stands there.
+TEST(Shortcut, ALinkOutOfTheImageAtItsPlaceIsRefusedAndNamed) {
+  const fs::path dir = Scratch("link");
+  const fs::path image = NewImage(dir / "image", "today");
+  const fs::path outside = dir / "outside.txt";
+  std::ofstream(outside) << "outside";
+  const fs::path place = image / "files" / "My Documents" / "New Note.lnk";
+  fs::create_symlink(outside, place);
+  Result r = Quendar({"shortcut", "add", "New Note", "--folder", "\\My Documents", "--replace", "--image",
+                      image.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "quendar: \\My Documents\\New Note.lnk: the shortcut could not be made (a link leading out of "
+                   "the image)\n");
+  EXPECT_EQ(Bytes(outside), "outside");
+  EXPECT_TRUE(fs::is_symlink(place));
+}
+
 }  // namespace
 }  // namespace cli_test

@@ -489,6 +489,15 @@ TEST(Softkeys, ErrorLinesEscapeControlsAndShortenLongValues) {
       {{"softkeys", "show", "--registry", std::string(32000, 'r')}, 2,
        "quendar: option --registry wants a path of at most 4095 characters, not '" + std::string(60, 'r') +
            "... (32000 characters)' (try 'quendar --help')\n"},
+      {{"package", "show", std::string(32000, 'p') + ".cab"}, 2,
+       "quendar: 'package show' wants a path of at most 4095 characters, not '" + std::string(60, 'p') +
+           "... (32004 characters)' (try 'quendar --help')\n"},
+      {{"package", "install", std::string(32000, 'p') + ".cab"}, 2,
+       "quendar: 'package install' wants a path of at most 4095 characters, not '" + std::string(60, 'p') +
+           "... (32004 characters)' (try 'quendar --help')\n"},
+      {{"softkeys", "package", "--output", std::string(4000, 'o') + ".zip"}, 2,
+       "quendar: the package '" + std::string(60, 'o') +
+           "... (4004 characters)' must end in .cab, .cpf or .xml (try 'quendar --help')\n"},
       {{"softkeys", std::string(32000, 'x') + "\t"}, 2,
        "quendar: unknown command 'softkeys " + std::string(60, 'x') + "... (32001 characters)'" +
            " (try 'quendar --help')\n"},

@@ -519,6 +519,8 @@ TEST_F(HomeTest, AShortcutLeadingToItselfEndsInTheErrorBox) {
 
 TEST_F(HomeTest, TheStartMenuListsTheProgramAndTheStartMenuShortcuts) {
   MakeDevice("today");
+  // A file name's '&' is text, not the menu's mnemonic mark: doubled, it is shown.
+  std::ofstream(HostPath(u"\\Windows\\Start Menu\\Tips & Tricks.lnk"), std::ios::binary) << "9#\"\\x.exe\"";
   Then([&] {
     frontEnd.PickNextMenuItem(100);  // its first entry
     ASSERT_TRUE(host::homescreen::OpenStartMenu());
@@ -530,7 +532,8 @@ TEST_F(HomeTest, TheStartMenuListsTheProgramAndTheStartMenuShortcuts) {
   Boot(false);
   ASSERT_EQ(frontEnd.Menus().size(), 1u);
   EXPECT_EQ(frontEnd.Menus()[0].items, (std::vector<std::u16string>{u"Quendar", u"Calendar", u"Contacts",
-                                                                    u"Messaging", u"Settings", u"Programs"}));
+                                                                    u"Messaging", u"Settings", u"Tips && Tricks",
+                                                                    u"Programs"}));
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(frontEnd.StepsRun(), 2u);
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <string>
 
 namespace {
@@ -65,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(EachKind, HomeScreenshots,
 
 TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
   qttest::App();
-  ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("today")));
+  const std::filesystem::path image = qttest::MakeImage("today");
+  std::ofstream(image / "files" / "Windows" / "Start Menu" / "Tips & Tricks.lnk") << "9#\"\\x.exe\"";
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(image));
   qttest::ProgramResources resources;
 
   host::qt::QtFrontEnd frontEnd;
@@ -83,6 +87,8 @@ TEST(HomeRun, FromTheDialogToTheHomeScreenAndBackThroughTheStartMenuAndAReset) {
   });
   d.OnShown("menu-item-100", [&] {
     EXPECT_EQ(d.Text("menu-item-100"), "Quendar");
+    // A name's '&' is shown as such: in Qt's own form of that text it is doubled.
+    EXPECT_EQ(d.Text("menu-item-105"), "Tips && Tricks");
     d.Tap("menu-item-100");
   });
   d.OnShown("control-1001", [&] { d.Key(Qt::Key_F12); });

@@ -279,7 +279,7 @@ TEST_F(FileTest, MalformedFilesAreRefusedWithFileAndLine) {
       {"outside any key", EditorBytes(v5 + "\"v\"=\"x\"\n"), ":3: ", "outside any key"},
       {"unknown root", EditorBytes(v5 + "[HKEY_NOWHERE\\A]\n"), ":3: ", "root key"},
       {"unclosed key", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A\n"), ":3: ", "]"},
-      {"empty key name", EditorBytes(v5 + "[HKEY_CURRENT_USER\\\\A]\n"), ":3: ", "key name"},
+      {"empty root name", EditorBytes(v5 + "[\\HKEY_CURRENT_USER\\A]\n"), ":3: ", "key name"},
       {"long key name", EditorBytes(v5 + "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n"), ":3: ", "255"},
       {"junk line", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\njunk\n"), ":4: ", "comment"},
       {"unknown escape", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=\"C:\\Windows\"\n"), ":4: ", "backslash"},

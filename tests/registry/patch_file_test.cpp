@@ -146,13 +146,15 @@ TEST_F(PatchFileTest, NewKeyFollowsTheLineThatDeletedItsPath) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Q\\Gone\\New", u"v").bytes, StringBytes(u"2"));
 }
 
-// What the desktop editor's import accepts: a comment after a value, blank and
-// comment lines inside continued hex data, a continuation at the end of the
-// file, lines after a deleted key; and a section under a short root name,
-// which it skips, kept as it stands and out of reach.
+// What the desktop editor's import accepts: a comment after a value or after
+// a key name's last ], doubled and trailing backslashes in a key's path, blank
+// and comment lines inside continued hex data, a continuation at the end of
+// the file, lines after a deleted key; and a section under a short root name
+// or with a blank before its root, which it skips, kept as it stands and out
+// of reach.
 TEST_F(PatchFileTest, FormsTheEditorAccepts) {
   const std::string body =
-      "[HKEY_CURRENT_USER\\C]\n"
+      "[HKEY_CURRENT_USER\\C] ; the softkeys\n"
       "\"Open\"=\"x\" ; note\n"
       "\"D\"=dword:00000005 ; count\n"
       "\"H\"=hex:01,02,\\\n"
@@ -162,8 +164,14 @@ TEST_F(PatchFileTest, FormsTheEditorAccepts) {
       "\"H2\"=hex:05, ; last\n"
       "\"Del\"=- ; gone\n"
       "\n"
+      "[HKEY_CURRENT_USER\\C\\\\Sub\\]\n"
+      "\"S\"=\"s\"\n"
+      "\n"
       "[HKCU\\Software\\Short]\n"
       "\"A\"=\"1\"\n"
+      "\n"
+      "[ HKEY_CURRENT_USER\\Software\\Blank]\n"
+      "\"B\"=\"1\"\n"
       "\n"
       "[-HKEY_CURRENT_USER\\C\\None]\n"
       "\"Ignored\"=\"z\"\n"
@@ -176,8 +184,10 @@ TEST_F(PatchFileTest, FormsTheEditorAccepts) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"H").bytes, Bytes({1, 2, 3, 4}));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"H2").bytes, Bytes({5}));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"E").bytes, Bytes({7}));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C\\Sub", u"S").bytes, StringBytes(u"s"));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C\\None", u"Ignored").result, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Software\\Short", u"A").result, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Software\\Blank", u"B").result, ERROR_FILE_NOT_FOUND);
 
   ASSERT_EQ(Set(HKEY_CURRENT_USER, u"C", u"D", REG_DWORD, Bytes({6, 0, 0, 0})), 0);
   ExpectFile(body, {{"\"D\"=dword:00000005 ; count", "\"D\"=dword:00000006"}});
