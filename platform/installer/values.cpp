@@ -120,6 +120,12 @@ bool ParseKeyPath(std::u16string_view type, bool withRoot, HKEY& root, std::vect
     names.erase(names.begin());
   }
   for (std::u16string& n : names) {
+    // A doubled backslash stands for one inside a name, but a key's name is
+    // split at every backslash: no key could be named so.
+    if (n.find(u'\\') != std::u16string::npos) {
+      error = "the key path '" + ToUtf8(type) + "' names a key with a backslash in it, which no key can have";
+      return false;
+    }
     if (n.size() > 255) {
       error = "a key name longer than 255 characters";
       return false;

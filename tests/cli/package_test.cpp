@@ -180,7 +180,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "      <parm name=\"Blob\" value=\"AAEC/w==\" datatype=\"binary\"/>\n"
             "      <parm name=\"List\" value=\"a&#xF000;b&#xF000;&#xF000;\" datatype=\"multiplestring\"/>\n"
             "      <parm name=\"Path\" value=\"\\\\Windows\\\\x.exe\" datatype=\"string\"/>\n"
-            "      <characteristic type=\"a\\\\b\"><parm name=\"v\" value=\"1\" datatype=\"integer\"/></characteristic>\n"
+            "      <characteristic type=\"Sub\\Key\"><parm name=\"v\" value=\"1\" datatype=\"integer\"/></characteristic>\n"
             "    </characteristic>\n"
             "    <characteristic-query type=\"HKLM\\Software\"/>\n"
             "  </characteristic>\n"
@@ -197,7 +197,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "set HKLM\\Software\\By Hand Blob = \"AAEC/w==\" binary\n"
             "set HKLM\\Software\\By Hand List = \"a\xef\x80\x80" "b\xef\x80\x80\xef\x80\x80\" multiplestring\n"
             "set HKLM\\Software\\By Hand Path = \"\\Windows\\x.exe\" string\n"
-            "set HKLM\\Software\\By Hand\\a\\\\b v = 1 integer\n");
+            "set HKLM\\Software\\By Hand\\Sub\\Key v = 1 integer\n");
   Result installed = Quendar({"package", "install", package.string(), "--image", image.string()});
   EXPECT_EQ(installed.code, 0) << installed.err;
   EXPECT_EQ(installed.out, "Installation of byhand.xml was successful.\n");
@@ -218,7 +218,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
   };
   auto at = std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end());
   EXPECT_NE(at, lines.end()) << "the values of HKLM\\Software\\By Hand, in order";
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "[HKEY_LOCAL_MACHINE\\Software\\By Hand\\a\\b]"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[HKEY_LOCAL_MACHINE\\Software\\By Hand\\Sub\\Key]"), lines.end());
 }
 
 // A cabinet made by the independent tool: each of `files` (name, bytes).
@@ -297,6 +297,8 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
        "the root 'HKEY_LOCAL_MACHINE' is not HKLM, HKCU or HKCR"},
       {"whole-root.xml", Document("<nocharacteristic type=\"HKLM\"/>"), "a removal of a whole root"},
       {"empty-name.xml", Document("<characteristic type=\"HKLM\\Software\\\"/>"), "has an empty name"},
+      {"backslash-name.xml", Document("<characteristic type=\"HKCU\\Software\\\\QA\"><parm name=\"a\" value=\"b\"/></characteristic>"),
+       "names a key with a backslash in it"},
       {"laughs.xml", laughs, "the document declares an entity, which is refused"},
       {"external.xml",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n"
