@@ -75,7 +75,13 @@ bool ReadCabinet(const std::vector<uint8_t>& bytes, std::string& document, std::
       return false;
     }
     files += gcab_folder_get_nfiles(folder);
-    if (GCabFile* found = gcab_folder_get_file_by_name(folder, kSetupName)) setup = found;
+    // The device's file names are case-blind: _SETUP.XML is the same file.
+    GSList* list = gcab_folder_get_files(folder);
+    for (GSList* at = list; at != nullptr; at = at->next) {
+      auto* file = static_cast<GCabFile*>(at->data);
+      if (g_ascii_strcasecmp(gcab_file_get_name(file), kSetupName) == 0) setup = file;
+    }
+    g_slist_free(list);
   }
   if (setup == nullptr) {
     error = "the cabinet holds no _setup.xml";

@@ -350,6 +350,19 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
   }
 }
 
+// A cabinet made elsewhere may spell its one file in capitals, as the
+// device's file names do not tell case apart.
+TEST(Package, TheSetupFileIsFoundWhateverItsCase) {
+  const fs::path dir = Scratch("case");
+  const fs::path image = NewImage(dir / "image", "today");
+  const fs::path package = Cabinet(dir, "upper.cab", {{"_SETUP.XML", Document("")}});
+  Result installed = Quendar({"package", "install", package.string(), "--image", image.string()});
+  EXPECT_EQ(installed.code, 0) << installed.err;
+  EXPECT_EQ(installed.out, "Installation of upper.cab was successful.\n");
+  EXPECT_NE(Quendar({"softkeys", "show", "--image", image.string()}).out.find("left label: Changed\n"),
+            std::string::npos);
+}
+
 // A store that refuses the change says why, as a refused remap does, and
 // changes nothing.
 TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessfulWithTheReason) {
