@@ -4,6 +4,10 @@
 //     whole process from spawn to exit, against reading that file and writing
 //     it once durably (temporary file, flush, rename, folder flush) in this
 //     process; `softkeys show` against reading the file once;
+//   - the same two against a second floor: that file work done by a minimal
+//     process of its own (file_floor, C and libc only), timed as the command
+//     is, since a command is a process and its start is no part of the file
+//     work the first floor measures;
 //   - the same `set` ratio on 50 MB (and, with --big, 200 MB) made of copies
 //     of that file, with the process's peak memory against twice the file's
 //     size plus 30 MB;
@@ -87,7 +91,7 @@ struct Process {
 
 // Runs the executable on `args`, its output thrown away, and times it from
 // spawn to exit.
-Process Run(const std::vector<std::string>& args) {
+Process Run(const std::vector<std::string>& args, const char* exe = QUENDAR_EXE) {
   std::vector<char*> argv = {const_cast<char*>("quendar")};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -97,7 +101,7 @@ Process Run(const std::vector<std::string>& args) {
   Process p;
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return p;
   int status = 0;
@@ -123,19 +127,22 @@ std::vector<std::string> SetArgs(int run) {
 }
 
 struct SetResult {
-  double floor = 0, set = 0, peakMB = 0;
+  double floor = 0, floorProcess = 0, set = 0, peakMB = 0;
 };
 
 // `softkeys set` on `file` against reading and writing it once, alternated so
 // that the disk's and the cache's moods fall on both alike.
 SetResult MeasureSet(const fs::path& dir, const fs::path& file, int runs) {
   const fs::path copy = dir / "copy.reg";
-  std::vector<double> floor, set;
+  std::vector<double> floor, floorProcess, set;
   double peak = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
     WriteOnce(copy, ReadAll(file));
     floor.push_back(Seconds(start));
+    const Process f = Run({"copy", file.string(), copy.string()}, FILE_FLOOR_EXE);
+    if (!f.ok) Fail(dir, "file_floor copy");
+    floorProcess.push_back(f.seconds);
     std::vector<std::string> args = SetArgs(run);
     args.push_back("--registry=" + file.string());
     const Process p = Run(args);
@@ -144,7 +151,7 @@ SetResult MeasureSet(const fs::path& dir, const fs::path& file, int runs) {
     peak = std::max(peak, p.peakMB);
   }
   fs::remove(copy);
-  return {Median(floor), Median(set), peak};
+  return {Median(floor), Median(floorProcess), Median(set), peak};
 }
 
 // The registry benchmark's file again and again, each copy's keys under a
@@ -252,11 +259,14 @@ int main(int argc, char** argv) {
   std::printf("cores this process may use: %u; load average now: %s\n", cores, load.c_str());
   std::printf("registry benchmark's file: %.2f MB, %d runs of each, medians\n", sizeMB, runs);
   const SetResult base = MeasureSet(dir, file, runs);
-  std::vector<double> readFloor, show;
+  std::vector<double> readFloor, readProcess, show;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
     const std::string bytes = ReadAll(file);
     readFloor.push_back(Seconds(start));
+    const Process f = Run({"read", file.string()}, FILE_FLOOR_EXE);
+    if (!f.ok) Fail(dir, "file_floor read");
+    readProcess.push_back(f.seconds);
     const Process p = Run({"softkeys", "show", "--registry=" + file.string()});
     if (!p.ok || bytes.empty()) Fail(dir, "softkeys show");
     show.push_back(p.seconds);
@@ -268,6 +278,11 @@ int main(int argc, char** argv) {
   std::printf("  read the file once:                   %8.2f ms\n", Median(readFloor) * 1e3);
   std::printf("  quendar softkeys show (process):      %8.2f ms   ratio %.2fx (target at most 2x)\n",
               Median(show) * 1e3, Median(show) / Median(readFloor));
+  std::printf("against the same file work in a minimal process of its own (file_floor):\n");
+  std::printf("  read and write the file once (fsync): %8.2f ms   set %.2fx\n", base.floorProcess * 1e3,
+              base.set / base.floorProcess);
+  std::printf("  read the file once:                   %8.2f ms   show %.2fx\n", Median(readProcess) * 1e3,
+              Median(show) / Median(readProcess));
 
   // Growth: the set's ratio stays, its memory stays within the limit.
   std::printf("growth: softkeys set against reading and writing the same file once%s\n",

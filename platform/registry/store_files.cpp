@@ -136,6 +136,34 @@ ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBy
   return ReadFailure::None;
 }
 
+bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    close(fd);
+    return false;
+  }
+  // A piece the cache hands over quickly, and few enough reads.
+  std::unique_ptr<char[]> piece(new char[1 << 20]);
+  ContentHash content;
+  uint64_t done = 0;
+  for (;;) {
+    ssize_t n = read(fd, piece.get(), 1 << 20);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    content.Add(piece.get(), static_cast<size_t>(n));
+    done += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  if (done != static_cast<uint64_t>(st.st_size)) return false;  // changed while read: read it again whole
+  hash = content.Value();
+  return true;
+}
+
 namespace {
 
 constexpr char kTemporaryMark[] = ".tmp-";

@@ -58,6 +58,11 @@ enum class ReadFailure { None, Missing, NotRegular, TooLarge, Io };
 ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes, struct stat& st,
                      int& errorNumber);
 
+// Hashes the file as HashOf would its bytes, reading it a piece at a time so
+// that checking a large file holds no second copy of it; with what fstat says
+// of it. False when it cannot be read whole as a regular file.
+bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash);
+
 // A document written to a new file beside the registry file, not yet in place.
 struct Temporary {
   std::filesystem::path path;
