@@ -122,7 +122,7 @@ Mutation::Mutation(State& s) : guard(s.mutex) {
   if (error == ERROR_SUCCESS) error = Refresh(s, true, own.get());
   if (error != ERROR_SUCCESS) return;
   if (!s.cleaned) {
-    RemoveStaleTemporaries(s.file);
+    if (own->MayHaveLeftovers()) RemoveStaleTemporaries(s.file);
     s.cleaned = true;
   }
   if (s.changeDepth > 0) s.changeLock = std::move(own);

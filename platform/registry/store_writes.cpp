@@ -52,6 +52,9 @@ LONG WritePending(State& s) {
   struct stat st;
   if (LONG error = Prepare(s, failBeforeRename, st, exists)) return error;
   Temporary temp;
+  if (s.pending.fd < 0) {
+    if (LONG error = s.changeLock->MarkWriting(true)) return error;
+  }
   // Only the last of a change's files is kept, and which is last is known only
   // at the end: none is hashed, so a change right after reads the file again.
   if (LONG error = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, false, temp)) return error;
@@ -64,6 +67,11 @@ LONG WritePending(State& s) {
   return ERROR_SUCCESS;
 }
 
+// Clears the writer's mark once no temporary file of this change is left.
+void Unmark(State& s, FileLock& lock) {
+  if (s.pending.fd < 0) lock.MarkWriting(false);
+}
+
 LONG Write(State& s, FileLock& lock) { return s.changeDepth > 0 ? WritePending(s) : WriteThrough(s, lock); }
 
 }  // namespace
@@ -72,14 +80,17 @@ LONG WriteThrough(State& s, FileLock& lock) {
   bool failBeforeRename = false, exists = false;
   struct stat st;
   if (LONG error = Prepare(s, failBeforeRename, st, exists)) return error;
+  if (LONG error = lock.MarkWriting(true)) return error;
   Temporary temp;
-  if (LONG error = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, true, temp)) return error;
-  if (LONG error = FlushTemporary(temp)) return error;
-  if (failBeforeRename) {
+  LONG result = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, true, temp);
+  if (result == ERROR_SUCCESS) result = FlushTemporary(temp);
+  if (result == ERROR_SUCCESS && failBeforeRename) {
     DiscardTemporary(temp);
-    return ERROR_WRITE_FAULT;
+    result = ERROR_WRITE_FAULT;
   }
-  return Install(s, lock, temp);
+  if (result == ERROR_SUCCESS) result = Install(s, lock, temp);
+  Unmark(s, lock);
+  return result;
 }
 
 LONG Store(State& s, FileLock* lock, std::function<void()> undo) {
@@ -121,7 +132,9 @@ LONG StoreUnchanged(State& s, FileLock* held) {
 }
 
 void AbandonChange(State& s) {
+  const bool pending = s.pending.fd >= 0 && s.pending.owner == getpid();
   DiscardTemporary(s.pending);
+  if (pending && s.changeLock != nullptr) s.changeLock->MarkWriting(false);
   s.undo.clear();
   s.changeLock.reset();
   s.changeDepth = 0;
@@ -149,6 +162,7 @@ LONG EndChange() {
     if (result == ERROR_SUCCESS) result = Install(s, *s.changeLock, s.pending);
   }
   DiscardTemporary(s.pending);
+  s.changeLock->MarkWriting(false);
   if (result != ERROR_SUCCESS) {
     for (auto it = s.undo.rbegin(); it != s.undo.rend(); ++it) (*it)();
   }
