@@ -13,7 +13,10 @@
 //     size plus 30 MB;
 //   - a batch: `softkeys set` on 1,000 copies of a default image's registry
 //     with --jobs at the cores this process may use and with --jobs 1,
-//     against one file's process time x 1,000 / cores (and x 1,000).
+//     against one file's process time x 1,000 / cores (and x 1,000), and
+//     against the same durable writes by file_floor processes as many at once;
+//   - peak memory is taken by a run started from file_floor, since a child's
+//     ru_maxrss starts at its parent's peak (this process's files).
 //
 //   bench_cli [RUNS] [--big]   (default 9 runs of each; QUENDAR_BENCH_BIG=1
 //                               is --big)
@@ -86,7 +89,6 @@ double Median(std::vector<double> v) {
 struct Process {
   bool ok = false;  // ended with status 0
   double seconds = 0;
-  double peakMB = 0;  // its ru_maxrss
 };
 
 // Runs the executable on `args`, its output thrown away, and times it from
@@ -105,12 +107,28 @@ Process Run(const std::vector<std::string>& args, const char* exe = QUENDAR_EXE)
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return p;
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   p.seconds = Seconds(start);
-  p.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / kMB;
   p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return p;
+}
+
+// The executable's peak memory on `args` (ru_maxrss), in MB, or a negative
+// number when it failed. Taken through file_floor: a child's ru_maxrss starts
+// at its parent's peak, and this process's is that of the files it made.
+double PeakMB(const std::vector<std::string>& args) {
+  std::string line = std::string(FILE_FLOOR_EXE) + " peak " + QUENDAR_EXE;
+  for (const std::string& a : args) {
+    line += " '";
+    for (char c : a) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += "'";
+  }
+  FILE* out = popen(line.c_str(), "r");
+  if (out == nullptr) return -1;
+  long kb = -1;
+  if (std::fscanf(out, "%ld", &kb) != 1) kb = -1;
+  if (pclose(out) != 0) return -1;
+  return kb < 0 ? -1 : static_cast<double>(kb) * 1024 / kMB;
 }
 
 // Both values differ from what the file holds in every run, so that each run
@@ -148,8 +166,12 @@ SetResult MeasureSet(const fs::path& dir, const fs::path& file, int runs) {
     const Process p = Run(args);
     if (!p.ok) Fail(dir, "softkeys set on " + file.string());
     set.push_back(p.seconds);
-    peak = std::max(peak, p.peakMB);
   }
+  // Once more for its memory, with values the file does not hold yet.
+  std::vector<std::string> args = SetArgs(runs);
+  args.push_back("--registry=" + file.string());
+  peak = PeakMB(args);
+  if (peak < 0) Fail(dir, "softkeys set on " + file.string() + " for its peak memory");
   fs::remove(copy);
   return {Median(floor), Median(floorProcess), Median(set), peak};
 }
@@ -215,6 +237,28 @@ Batch MeasureBatch(const fs::path& dir, const std::vector<std::string>& files, u
     }
   }
   return {Median(one), Median(sequential), Median(parallel)};
+}
+
+// The batch's file work alone: each file read and written once durably in
+// place (temporary file, flush, rename, folder flush) by a file_floor process
+// of its own, `jobs` at once, as a batch's children are run.
+double FloorBatch(const fs::path& dir, const std::vector<fs::path>& files, unsigned jobs) {
+  const Clock::time_point start = Clock::now();
+  size_t next = 0, running = 0;
+  while (next < files.size() || running > 0) {
+    while (running < jobs && next < files.size()) {
+      const std::string f = files[next++].string();
+      char* argv[] = {const_cast<char*>("file_floor"), const_cast<char*>("copy"), const_cast<char*>(f.c_str()),
+                      const_cast<char*>(f.c_str()), nullptr};
+      pid_t pid = 0;
+      if (posix_spawn(&pid, FILE_FLOOR_EXE, nullptr, nullptr, argv, environ) != 0) Fail(dir, "file_floor copy");
+      ++running;
+    }
+    int status = 0;
+    if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(dir, "file_floor copy");
+    --running;
+  }
+  return Seconds(start);
 }
 
 void PrintBatch(const char* what, const Batch& b, unsigned cores, int files, const char* target) {
@@ -306,15 +350,29 @@ int main(int argc, char** argv) {
   const fs::path devices = dir / "devices";
   fs::create_directories(devices);
   std::vector<std::string> batchFiles;
+  std::vector<fs::path> devicePaths;
   for (int i = 0; i < kDevices; ++i) {
     const fs::path f = devices / ("device-" + std::to_string(i) + ".reg");
     fs::copy_file(image / "registry.reg", f);
     batchFiles.push_back("--registry=" + f.string());
+    devicePaths.push_back(f);
   }
   std::printf("batch: %d copies of a default image's registry (%.1f KB), in one folder, medians\n", kDevices,
               static_cast<double>(fs::file_size(image / "registry.reg")) / 1e3);
   const Batch setBatch = MeasureBatch(dir, batchFiles, cores, runs, SetArgs);
   PrintBatch("softkeys set", setBatch, cores, kDevices, " (target at most 1.5x)");
+  // What the disk allows: the same durable writes with no command around
+  // them, as many at once; the flushes of one file system do not all run side
+  // by side.
+  std::vector<double> floorOne, floorMany;
+  for (int run = 0; run < std::min(runs, 3); ++run) {
+    floorMany.push_back(FloorBatch(dir, devicePaths, cores));
+    floorOne.push_back(FloorBatch(dir, devicePaths, 1));
+  }
+  std::printf("    the same file work by file_floor processes: %u at once %.2f ms, one at a time %.2f ms\n", cores,
+              Median(floorMany) * 1e3, Median(floorOne) * 1e3);
+  std::printf("    --jobs %-3u %9.2f ms   %.2fx the file work %u at once\n", cores, setBatch.parallel * 1e3,
+              setBatch.parallel / Median(floorMany), cores);
   // Without a durable save: what the batch costs beside the store's.
   const Batch showBatch = MeasureBatch(dir, batchFiles, cores, runs,
                                   [](int) { return std::vector<std::string>{"softkeys", "show"}; });

@@ -3,13 +3,23 @@
      file_floor read FILE       reads FILE whole
      file_floor copy FILE COPY  reads FILE whole and writes it once durably as
                                 COPY (temporary file, flush, rename, folder
-                                flush), as the in-process floor does */
+                                flush), as the in-process floor does
+     file_floor peak EXE ARG...  runs EXE and prints its peak memory (ru_maxrss,
+                                KB): started from this small process, since
+                                a child's ru_maxrss starts at its parent's
+                                peak (posix_spawn shares the parent's memory
+                                until exec, fork copies it) */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 static char* ReadAll(const char* file, size_t* size) {
   int fd = open(file, O_RDONLY);
@@ -56,6 +66,18 @@ int main(int argc, char** argv) {
     char* bytes = ReadAll(argv[2], &size);
     return bytes == NULL || WriteOnce(argv[3], bytes, size);
   }
-  fprintf(stderr, "usage: file_floor read FILE | copy FILE COPY\n");
+  if (argc >= 3 && strcmp(argv[1], "peak") == 0) {
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid, argv[2], &actions, NULL, argv + 2, environ) != 0) return 1;
+    int status = 0;
+    struct rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid) return 1;
+    printf("%ld\n", usage.ru_maxrss);
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  fprintf(stderr, "usage: file_floor read FILE | copy FILE COPY | peak EXE ARG...\n");
   return 2;
 }
