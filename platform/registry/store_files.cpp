@@ -308,7 +308,11 @@ LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, co
   int failed = 0;
   {
     FileSizeSignalHeld held;
-    if (size > 0 && fallocate(out.fd, 0, 0, size) != 0) failed = errno;
+    while (size > 0 && fallocate(out.fd, 0, 0, size) != 0) {
+      if (errno == EINTR) continue;
+      failed = errno;
+      break;
+    }
   }
   if (failed == EOPNOTSUPP || failed == ENOSYS) {
     if (reuse) {
