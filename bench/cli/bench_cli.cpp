@@ -4,12 +4,19 @@
 //     whole process from spawn to exit, against reading that file and writing
 //     it once durably (temporary file, flush, rename, folder flush) in this
 //     process; `softkeys show` against reading the file once;
+//   - the same two against a second floor: that file work done by a minimal
+//     process of its own (file_floor, C and libc only), timed as the command
+//     is, since a command is a process and its start is no part of the file
+//     work the first floor measures;
 //   - the same `set` ratio on 50 MB (and, with --big, 200 MB) made of copies
 //     of that file, with the process's peak memory against twice the file's
 //     size plus 30 MB;
 //   - a batch: `softkeys set` on 1,000 copies of a default image's registry
 //     with --jobs at the cores this process may use and with --jobs 1,
-//     against one file's process time x 1,000 / cores (and x 1,000).
+//     against one file's process time x 1,000 / cores (and x 1,000), and
+//     against the same durable writes by file_floor processes as many at once;
+//   - peak memory is taken by a run started from file_floor, since a child's
+//     ru_maxrss starts at its parent's peak (this process's files).
 //
 //   bench_cli [RUNS] [--big]   (default 9 runs of each; QUENDAR_BENCH_BIG=1
 //                               is --big)
@@ -82,12 +89,11 @@ double Median(std::vector<double> v) {
 struct Process {
   bool ok = false;  // ended with status 0
   double seconds = 0;
-  double peakMB = 0;  // its ru_maxrss
 };
 
 // Runs the executable on `args`, its output thrown away, and times it from
 // spawn to exit.
-Process Run(const std::vector<std::string>& args) {
+Process Run(const std::vector<std::string>& args, const char* exe = QUENDAR_EXE) {
   std::vector<char*> argv = {const_cast<char*>("quendar")};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -97,16 +103,32 @@ Process Run(const std::vector<std::string>& args) {
   Process p;
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return p;
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   p.seconds = Seconds(start);
-  p.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / kMB;
   p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return p;
+}
+
+// The executable's peak memory on `args` (ru_maxrss), in MB, or a negative
+// number when it failed. Taken through file_floor: a child's ru_maxrss starts
+// at its parent's peak, and this process's is that of the files it made.
+double PeakMB(const std::vector<std::string>& args) {
+  std::string line = std::string(FILE_FLOOR_EXE) + " peak " + QUENDAR_EXE;
+  for (const std::string& a : args) {
+    line += " '";
+    for (char c : a) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += "'";
+  }
+  FILE* out = popen(line.c_str(), "r");
+  if (out == nullptr) return -1;
+  long kb = -1;
+  if (std::fscanf(out, "%ld", &kb) != 1) kb = -1;
+  if (pclose(out) != 0) return -1;
+  return kb < 0 ? -1 : static_cast<double>(kb) * 1024 / kMB;
 }
 
 // Both values differ from what the file holds in every run, so that each run
@@ -123,28 +145,35 @@ std::vector<std::string> SetArgs(int run) {
 }
 
 struct SetResult {
-  double floor = 0, set = 0, peakMB = 0;
+  double floor = 0, floorProcess = 0, set = 0, peakMB = 0;
 };
 
 // `softkeys set` on `file` against reading and writing it once, alternated so
 // that the disk's and the cache's moods fall on both alike.
 SetResult MeasureSet(const fs::path& dir, const fs::path& file, int runs) {
   const fs::path copy = dir / "copy.reg";
-  std::vector<double> floor, set;
+  std::vector<double> floor, floorProcess, set;
   double peak = 0;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
     WriteOnce(copy, ReadAll(file));
     floor.push_back(Seconds(start));
+    const Process f = Run({"copy", file.string(), copy.string()}, FILE_FLOOR_EXE);
+    if (!f.ok) Fail(dir, "file_floor copy");
+    floorProcess.push_back(f.seconds);
     std::vector<std::string> args = SetArgs(run);
     args.push_back("--registry=" + file.string());
     const Process p = Run(args);
     if (!p.ok) Fail(dir, "softkeys set on " + file.string());
     set.push_back(p.seconds);
-    peak = std::max(peak, p.peakMB);
   }
+  // Once more for its memory, with values the file does not hold yet.
+  std::vector<std::string> args = SetArgs(runs);
+  args.push_back("--registry=" + file.string());
+  peak = PeakMB(args);
+  if (peak < 0) Fail(dir, "softkeys set on " + file.string() + " for its peak memory");
   fs::remove(copy);
-  return {Median(floor), Median(set), peak};
+  return {Median(floor), Median(floorProcess), Median(set), peak};
 }
 
 // The registry benchmark's file again and again, each copy's keys under a
@@ -210,6 +239,28 @@ Batch MeasureBatch(const fs::path& dir, const std::vector<std::string>& files, u
   return {Median(one), Median(sequential), Median(parallel)};
 }
 
+// The batch's file work alone: each file read and written once durably in
+// place (temporary file, flush, rename, folder flush) by a file_floor process
+// of its own, `jobs` at once, as a batch's children are run.
+double FloorBatch(const fs::path& dir, const std::vector<fs::path>& files, unsigned jobs) {
+  const Clock::time_point start = Clock::now();
+  size_t next = 0, running = 0;
+  while (next < files.size() || running > 0) {
+    while (running < jobs && next < files.size()) {
+      const std::string f = files[next++].string();
+      char* argv[] = {const_cast<char*>("file_floor"), const_cast<char*>("copy"), const_cast<char*>(f.c_str()),
+                      const_cast<char*>(f.c_str()), nullptr};
+      pid_t pid = 0;
+      if (posix_spawn(&pid, FILE_FLOOR_EXE, nullptr, nullptr, argv, environ) != 0) Fail(dir, "file_floor copy");
+      ++running;
+    }
+    int status = 0;
+    if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(dir, "file_floor copy");
+    --running;
+  }
+  return Seconds(start);
+}
+
 void PrintBatch(const char* what, const Batch& b, unsigned cores, int files, const char* target) {
   std::printf("  %s: one file (process) %.2f ms\n", what, b.one * 1e3);
   std::printf("    --jobs 1:   %9.2f ms   %.2fx one file x %d\n", b.sequential * 1e3, b.sequential / (b.one * files),
@@ -252,11 +303,14 @@ int main(int argc, char** argv) {
   std::printf("cores this process may use: %u; load average now: %s\n", cores, load.c_str());
   std::printf("registry benchmark's file: %.2f MB, %d runs of each, medians\n", sizeMB, runs);
   const SetResult base = MeasureSet(dir, file, runs);
-  std::vector<double> readFloor, show;
+  std::vector<double> readFloor, readProcess, show;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
     const std::string bytes = ReadAll(file);
     readFloor.push_back(Seconds(start));
+    const Process f = Run({"read", file.string()}, FILE_FLOOR_EXE);
+    if (!f.ok) Fail(dir, "file_floor read");
+    readProcess.push_back(f.seconds);
     const Process p = Run({"softkeys", "show", "--registry=" + file.string()});
     if (!p.ok || bytes.empty()) Fail(dir, "softkeys show");
     show.push_back(p.seconds);
@@ -268,6 +322,11 @@ int main(int argc, char** argv) {
   std::printf("  read the file once:                   %8.2f ms\n", Median(readFloor) * 1e3);
   std::printf("  quendar softkeys show (process):      %8.2f ms   ratio %.2fx (target at most 2x)\n",
               Median(show) * 1e3, Median(show) / Median(readFloor));
+  std::printf("against the same file work in a minimal process of its own (file_floor):\n");
+  std::printf("  read and write the file once (fsync): %8.2f ms   set %.2fx\n", base.floorProcess * 1e3,
+              base.set / base.floorProcess);
+  std::printf("  read the file once:                   %8.2f ms   show %.2fx\n", Median(readProcess) * 1e3,
+              Median(show) / Median(readProcess));
 
   // Growth: the set's ratio stays, its memory stays within the limit.
   std::printf("growth: softkeys set against reading and writing the same file once%s\n",
@@ -291,15 +350,29 @@ int main(int argc, char** argv) {
   const fs::path devices = dir / "devices";
   fs::create_directories(devices);
   std::vector<std::string> batchFiles;
+  std::vector<fs::path> devicePaths;
   for (int i = 0; i < kDevices; ++i) {
     const fs::path f = devices / ("device-" + std::to_string(i) + ".reg");
     fs::copy_file(image / "registry.reg", f);
     batchFiles.push_back("--registry=" + f.string());
+    devicePaths.push_back(f);
   }
   std::printf("batch: %d copies of a default image's registry (%.1f KB), in one folder, medians\n", kDevices,
               static_cast<double>(fs::file_size(image / "registry.reg")) / 1e3);
   const Batch setBatch = MeasureBatch(dir, batchFiles, cores, runs, SetArgs);
   PrintBatch("softkeys set", setBatch, cores, kDevices, " (target at most 1.5x)");
+  // What the disk allows: the same durable writes with no command around
+  // them, as many at once; the flushes of one file system do not all run side
+  // by side.
+  std::vector<double> floorOne, floorMany;
+  for (int run = 0; run < std::min(runs, 3); ++run) {
+    floorMany.push_back(FloorBatch(dir, devicePaths, cores));
+    floorOne.push_back(FloorBatch(dir, devicePaths, 1));
+  }
+  std::printf("    the same file work by file_floor processes: %u at once %.2f ms, one at a time %.2f ms\n", cores,
+              Median(floorMany) * 1e3, Median(floorOne) * 1e3);
+  std::printf("    --jobs %-3u %9.2f ms   %.2fx the file work %u at once\n", cores, setBatch.parallel * 1e3,
+              setBatch.parallel / Median(floorMany), cores);
   // Without a durable save: what the batch costs beside the store's.
   const Batch showBatch = MeasureBatch(dir, batchFiles, cores, runs,
                                   [](int) { return std::vector<std::string>{"softkeys", "show"}; });

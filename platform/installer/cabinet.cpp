@@ -26,12 +26,6 @@ std::string Message(GError* error) {
 
 }  // namespace
 
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return text;
-}
-
 bool WriteCabinet(const std::string& document, std::vector<uint8_t>& out, std::string& error) {
   GError* gerror = nullptr;
   Ref<GCabCabinet> cabinet(gcab_cabinet_new());

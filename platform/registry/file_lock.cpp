@@ -64,4 +64,20 @@ LONG FileLock::SetGeneration(uint64_t value) {
   return ErrorFromErrno(n < 0 ? errno : ENOSPC);
 }
 
+// One byte after the generation's line: never part of a generation an older
+// reader would parse.
+LONG FileLock::MarkWriting(bool writing) {
+  const char mark = writing ? 'w' : '\n';
+  FileSizeSignalHeld held;
+  ssize_t n = pwrite(fd_, &mark, 1, kDigits + 1);
+  if (n == 1) return ERROR_SUCCESS;
+  return ErrorFromErrno(n < 0 ? errno : ENOSPC);
+}
+
+bool FileLock::MayHaveLeftovers() const {
+  char mark = 0;
+  if (pread(fd_, &mark, 1, kDigits + 1) == 1 && mark == 'w') return true;
+  return Generation() % 64 == 0;
+}
+
 }  // namespace host::registry

@@ -32,8 +32,17 @@ class FileLock {
   uint64_t Generation() const;
   LONG SetGeneration(uint64_t value);
 
+  // A writer marks the lock file before it makes a temporary file and clears
+  // the mark once none of its is left, so that a mark found by the next holder
+  // says a writer died with its temporary file beside the registry's.
+  LONG MarkWriting(bool writing);
+  // Whether the folder is to be searched for temporary files left behind: a
+  // writer's mark, or every 64th generation (a new lock file's too), so that
+  // one whose mark a crash lost before it reached the disk goes in the end.
+  bool MayHaveLeftovers() const;
+
  private:
-  static constexpr int kDigits = 20;
+  static constexpr int kDigits = 20;  // then a line break, then the writer's mark
   int fd_ = -1;
   LONG error_ = ERROR_SUCCESS;
 };

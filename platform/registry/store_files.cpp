@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -136,6 +137,34 @@ ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBy
   return ReadFailure::None;
 }
 
+bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    close(fd);
+    return false;
+  }
+  // A piece the cache hands over quickly, and few enough reads.
+  std::unique_ptr<char[]> piece(new char[1 << 20]);
+  ContentHash content;
+  uint64_t done = 0;
+  for (;;) {
+    ssize_t n = read(fd, piece.get(), 1 << 20);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    content.Add(piece.get(), static_cast<size_t>(n));
+    done += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  if (done != static_cast<uint64_t>(st.st_size)) return false;  // changed while read: read it again whole
+  hash = content.Value();
+  return true;
+}
+
 namespace {
 
 constexpr char kTemporaryMark[] = ".tmp-";
@@ -190,6 +219,34 @@ LONG Fail(Temporary& temp, int error) {
   return ErrorFromErrno(error);
 }
 
+// Counts what a document's writing would hand on.
+struct CountSink final : SerializeSink {
+  bool Write(const char*, size_t size) override {
+    bytes += size;
+    return true;
+  }
+  uint64_t bytes = 0;
+};
+
+// A new file under a fresh random name, with the mode and owner of `like`.
+LONG CreateTemporary(const std::filesystem::path& file, const struct stat* like, Temporary& out) {
+  out = Temporary();
+  out.owner = getpid();
+  for (int attempt = 0; out.fd < 0 && attempt < 8; ++attempt) {
+    out.path = TemporaryName(file);
+    out.fd = open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out.fd < 0 && errno != EEXIST) return ErrorFromErrno(errno);
+  }
+  if (out.fd < 0) return ERROR_WRITE_FAULT;
+  if (like != nullptr) {
+    // Another owner is kept when this process may give it (root); otherwise
+    // the file becomes this user's, as any editor's save would make it.
+    if (fchown(out.fd, like->st_uid, like->st_gid) != 0 && errno != EPERM) return Fail(out, errno);
+    if (fchmod(out.fd, like->st_mode & 07777) != 0) return Fail(out, errno);
+  }
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool IsTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate) {
@@ -217,20 +274,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
 // left readable by everyone would be worse than no change.
 LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, bool hash,
                     Temporary& out) {
-  out = Temporary();
-  out.owner = getpid();
-  for (int attempt = 0; out.fd < 0 && attempt < 8; ++attempt) {
-    out.path = TemporaryName(file);
-    out.fd = open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out.fd < 0 && errno != EEXIST) return ErrorFromErrno(errno);
-  }
-  if (out.fd < 0) return ERROR_WRITE_FAULT;
-  if (like != nullptr) {
-    // Another owner is kept when this process may give it (root); otherwise
-    // the file becomes this user's, as any editor's save would make it.
-    if (fchown(out.fd, like->st_uid, like->st_gid) != 0 && errno != EPERM) return Fail(out, errno);
-    if (fchmod(out.fd, like->st_mode & 07777) != 0) return Fail(out, errno);
-  }
+  if (LONG error = CreateTemporary(file, like, out)) return error;
   // Written as it is made: a file of many megabytes is never held whole.
   FileSizeSignalHeld held;
   FileSink sink(out.fd, hash);
@@ -243,6 +287,73 @@ LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, cons
   if (fstat(out.fd, &out.written) != 0) return Fail(out, errno);
   out.hashed = hash;
   if (hash) out.hash = sink.hash.Value();
+  return ERROR_SUCCESS;
+}
+
+LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like,
+                      Temporary& temp) {
+  CountSink count;
+  bool exact = true;
+  Serialize(doc, count, &exact);
+  if (!exact) return ERROR_NO_UNICODE_TRANSLATION;
+  const bool reuse = temp.fd >= 0 && temp.reservedOnly;
+  Temporary made;
+  if (!reuse) {
+    if (LONG error = CreateTemporary(file, like, made)) return error;
+  }
+  Temporary& out = reuse ? temp : made;
+  // Never less than a reservation already holds: a call that fails below
+  // leaves the last one's space in place.
+  const off_t size = std::max(static_cast<off_t>(count.bytes), reuse ? temp.reserved : off_t{0});
+  int failed = 0;
+  {
+    FileSizeSignalHeld held;
+    while (size > 0 && fallocate(out.fd, 0, 0, size) != 0) {
+      if (errno == EINTR) continue;
+      failed = errno;
+      break;
+    }
+  }
+  if (failed == EOPNOTSUPP || failed == ENOSYS) {
+    if (reuse) {
+      // Written whole now after all; the reservation goes once this stands.
+      if (LONG error = WriteTemporary(file, doc, like, false, made)) return error;
+      DiscardTemporary(temp);
+      temp = made;
+      return ERROR_SUCCESS;
+    }
+    DiscardTemporary(made);
+    if (LONG error = WriteTemporary(file, doc, like, false, made)) return error;
+    DiscardTemporary(temp);
+    temp = made;
+    return ERROR_SUCCESS;
+  }
+  if (failed != 0) {
+    if (!reuse) DiscardTemporary(made);
+    return ErrorFromErrno(failed);
+  }
+  out.reservedOnly = true;
+  out.reserved = size;
+  if (!reuse) {
+    DiscardTemporary(temp);
+    temp = made;
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG FillTemporary(const Document& doc, Temporary& temp) {
+  if (lseek(temp.fd, 0, SEEK_SET) != 0) return Fail(temp, errno);
+  FileSizeSignalHeld held;
+  FileSink sink(temp.fd, false);
+  bool exact = true;
+  if (!Serialize(doc, sink, &exact)) return Fail(temp, sink.error);
+  if (!exact) {
+    DiscardTemporary(temp);
+    return ERROR_NO_UNICODE_TRANSLATION;
+  }
+  const off_t end = lseek(temp.fd, 0, SEEK_CUR);
+  if (end < 0 || ftruncate(temp.fd, end) != 0) return Fail(temp, errno);
+  temp.reservedOnly = false;
   return ERROR_SUCCESS;
 }
 

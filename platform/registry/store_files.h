@@ -58,6 +58,11 @@ enum class ReadFailure { None, Missing, NotRegular, TooLarge, Io };
 ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes, struct stat& st,
                      int& errorNumber);
 
+// Hashes the file as HashOf would its bytes, reading it a piece at a time so
+// that checking a large file holds no second copy of it; with what fstat says
+// of it. False when it cannot be read whole as a regular file.
+bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash);
+
 // A document written to a new file beside the registry file, not yet in place.
 struct Temporary {
   std::filesystem::path path;
@@ -66,6 +71,10 @@ struct Temporary {
   bool hashed = false;
   uint64_t hash = 0;  // of the bytes written, when hashed
   pid_t owner = 0;    // a forked child that drops it leaves its parent's file alone
+  // Reserved only: space for a document of `reserved` bytes is allocated, and
+  // the document is written into it by FillTemporary.
+  bool reservedOnly = false;
+  off_t reserved = 0;
 };
 
 // Writes `doc` to a temporary file created new and exclusively under a random
@@ -73,6 +82,17 @@ struct Temporary {
 // `hash`. Not flushed. On failure nothing is left behind.
 LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, bool hash,
                     Temporary& out);
+// Inside a change of several calls: allocates the space `doc` takes when
+// written (its bytes are counted, not written), in `temp` when it is a
+// reservation already, else in a new temporary file, so that a full disk or a
+// size limit fails the call that met it while the document is written only
+// once, at the end. A file system that allocates nothing ahead (no
+// fallocate) gets the document written whole now, as WriteTemporary does; a
+// failure leaves `temp` as it was.
+LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like,
+                      Temporary& temp);
+// Writes `doc` into a reservation from its start and cuts the file to it.
+LONG FillTemporary(const Document& doc, Temporary& temp);
 // Flushes the temporary file's bytes to disk; on failure it is removed.
 LONG FlushTemporary(Temporary& temp);
 // Renames it over `file` and flushes the folder; on failure it is removed.

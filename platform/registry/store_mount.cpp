@@ -70,7 +70,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
                                                              : kUnknownGeneration;
   // Without a lock file there is nobody's write to clean up after: every
   // write makes one first.
-  if (locked) RemoveStaleTemporaries(path);
+  if (locked && lock->MayHaveLeftovers()) RemoveStaleTemporaries(path);
   s.cleaned = locked;
   s.file = path;
   s.doc = std::move(doc);

@@ -78,14 +78,20 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   bool looksSame = IdentityOf(s, st) == s.identity && (lock == nullptr || sameGeneration);
   if (looksSame && (s.settled || !strict)) return ERROR_SUCCESS;
   const struct timespec seenAt = Now();
+  // A file that only may have changed within its time's grain is compared by
+  // its hash first, read a piece at a time, so that the usual outcome (it did
+  // not change) costs no second copy of it beside the document.
+  if (looksSame && s.hashed) {
+    uint64_t hash = 0;
+    if (HashFile(s.file, st, hash) && IdentityOf(s, st) == s.identity && hash == s.hash) {
+      s.settled = Settled(st.st_mtim, seenAt);
+      return ERROR_SUCCESS;
+    }
+  }
   std::shared_ptr<SourceBytes> bytes;
   int errorNumber = 0;
   if (ReadFile(s.file, bytes, st, errorNumber) != ReadFailure::None) {
     return strict ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
-  }
-  if (looksSame && s.hashed && IdentityOf(s, st) == s.identity && HashOf(bytes->data(), bytes->size()) == s.hash) {
-    s.settled = Settled(st.st_mtim, seenAt);
-    return ERROR_SUCCESS;
   }
   Document next;
   std::string error;
@@ -116,7 +122,7 @@ Mutation::Mutation(State& s) : guard(s.mutex) {
   if (error == ERROR_SUCCESS) error = Refresh(s, true, own.get());
   if (error != ERROR_SUCCESS) return;
   if (!s.cleaned) {
-    RemoveStaleTemporaries(s.file);
+    if (own->MayHaveLeftovers()) RemoveStaleTemporaries(s.file);
     s.cleaned = true;
   }
   if (s.changeDepth > 0) s.changeLock = std::move(own);

@@ -45,23 +45,25 @@ LONG Install(State& s, FileLock& lock, Temporary& temp) {
   return ERROR_SUCCESS;
 }
 
-// Inside a change: the whole document written beside the file, so that a full
-// disk or a size limit fails the call that met it, and flushed only at the end.
+// Inside a change: the space of the whole document allocated beside the file,
+// so that a full disk or a size limit fails the call that met it; the
+// document is written into it once and flushed when the change ends.
 LONG WritePending(State& s) {
   bool failBeforeRename = false, exists = false;
   struct stat st;
   if (LONG error = Prepare(s, failBeforeRename, st, exists)) return error;
-  Temporary temp;
-  // Only the last of a change's files is kept, and which is last is known only
-  // at the end: none is hashed, so a change right after reads the file again.
-  if (LONG error = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, false, temp)) return error;
-  if (failBeforeRename) {
-    DiscardTemporary(temp);
-    return ERROR_WRITE_FAULT;
+  if (failBeforeRename) return ERROR_WRITE_FAULT;
+  if (s.pending.fd < 0) {
+    if (LONG error = s.changeLock->MarkWriting(true)) return error;
   }
-  DiscardTemporary(s.pending);
-  s.pending = temp;
-  return ERROR_SUCCESS;
+  // The change's file is never hashed (a change right after reads the file
+  // again).
+  return ReserveTemporary(s.file, s.doc, exists ? &st : nullptr, s.pending);
+}
+
+// Clears the writer's mark once no temporary file of this change is left.
+void Unmark(State& s, FileLock& lock) {
+  if (s.pending.fd < 0) lock.MarkWriting(false);
 }
 
 LONG Write(State& s, FileLock& lock) { return s.changeDepth > 0 ? WritePending(s) : WriteThrough(s, lock); }
@@ -72,14 +74,17 @@ LONG WriteThrough(State& s, FileLock& lock) {
   bool failBeforeRename = false, exists = false;
   struct stat st;
   if (LONG error = Prepare(s, failBeforeRename, st, exists)) return error;
+  if (LONG error = lock.MarkWriting(true)) return error;
   Temporary temp;
-  if (LONG error = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, true, temp)) return error;
-  if (LONG error = FlushTemporary(temp)) return error;
-  if (failBeforeRename) {
+  LONG result = WriteTemporary(s.file, s.doc, exists ? &st : nullptr, true, temp);
+  if (result == ERROR_SUCCESS) result = FlushTemporary(temp);
+  if (result == ERROR_SUCCESS && failBeforeRename) {
     DiscardTemporary(temp);
-    return ERROR_WRITE_FAULT;
+    result = ERROR_WRITE_FAULT;
   }
-  return Install(s, lock, temp);
+  if (result == ERROR_SUCCESS) result = Install(s, lock, temp);
+  Unmark(s, lock);
+  return result;
 }
 
 LONG Store(State& s, FileLock* lock, std::function<void()> undo) {
@@ -121,7 +126,9 @@ LONG StoreUnchanged(State& s, FileLock* held) {
 }
 
 void AbandonChange(State& s) {
+  const bool pending = s.pending.fd >= 0 && s.pending.owner == getpid();
   DiscardTemporary(s.pending);
+  if (pending && s.changeLock != nullptr) s.changeLock->MarkWriting(false);
   s.undo.clear();
   s.changeLock.reset();
   s.changeDepth = 0;
@@ -145,10 +152,12 @@ LONG EndChange() {
   if (s.failChangeEnd > 0 && --s.failChangeEnd == 0) {
     result = ERROR_WRITE_FAULT;
   } else if (s.pending.fd >= 0) {
-    result = FlushTemporary(s.pending);
+    if (s.pending.reservedOnly) result = FillTemporary(s.doc, s.pending);
+    if (result == ERROR_SUCCESS) result = FlushTemporary(s.pending);
     if (result == ERROR_SUCCESS) result = Install(s, *s.changeLock, s.pending);
   }
   DiscardTemporary(s.pending);
+  s.changeLock->MarkWriting(false);
   if (result != ERROR_SUCCESS) {
     for (auto it = s.undo.rbegin(); it != s.undo.rend(); ++it) (*it)();
   }

@@ -127,7 +127,8 @@ TEST_F(FilesBesideTest, ARegistryFileThatIsNotARegularFileIsRefusedAtOnce) {
 // lower-case letters or digits) are a write's leftovers; a user's file that
 // merely starts the same way is not. A read neither removes nor creates
 // anything; the clean-up runs under the exclusive lock, at a mount that finds
-// the lock file or else at the first change.
+// the lock file marked by a writer that died (or else at the first change,
+// which makes the lock file).
 TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByAReadAlone) {
   const std::filesystem::path target = outside_ / "keep";
   { std::ofstream(target, std::ios::binary) << kOutside; }
@@ -182,12 +183,37 @@ TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByARead
   ASSERT_EQ(SetLabel(u"new"), ERROR_SUCCESS);
   EXPECT_EQ(left(), expected);
 
-  // With the lock file there, the mount cleans up.
+  // With the lock file there, a writer that dies inside a change leaves its
+  // temporary file and its mark: the next mount cleans up.
   std::ofstream(dir_ / "registry.reg.tmp-k3j2h1g0f9e8", std::ios::binary) << "half a registry";
+  EXPECT_EQ(InChild([this] {
+              host::registry::BeginChange();
+              if (SetLabel(u"half") != ERROR_SUCCESS) return 1;
+              _exit(0);
+            }),
+            0);
+  EXPECT_EQ(left().size(), all.size() + 1);  // the writer's own temporary file too
   Remount();
   EXPECT_EQ(left(), expected);
   EXPECT_EQ(ReadFile(target), kOutside);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"new"));
+}
+
+// A temporary file whose writer's mark never reached the disk (a crash) is
+// still found: every 64th generation's mount looks, and a clean change's
+// mount does not.
+TEST_F(FilesBesideTest, ALeftoverWithoutItsWritersMarkGoesAtASixtyFourthGeneration) {
+  ASSERT_EQ(SetLabel(u"first"), ERROR_SUCCESS);
+  const std::filesystem::path lock = dir_ / "registry.reg.lock";
+  const std::filesystem::path leftover = dir_ / "registry.reg.tmp-k3j2h1g0f9e8";
+  for (const char* generation : {"00000000000000000063\n", "00000000000000000064\n"}) {
+    { std::ofstream(lock, std::ios::binary) << generation; }
+    { std::ofstream(leftover, std::ios::binary) << "half a registry"; }
+    Remount();
+    EXPECT_EQ(std::filesystem::exists(leftover), std::string(generation).find("63") != std::string::npos)
+        << generation;
+  }
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"first"));
 }
 
 // The lock file is written in place (its generation): with a second name it
