@@ -147,27 +147,6 @@ int ReadRegularFile(const fs::path& file, std::string& bytes, size_t limit) {
   return error;
 }
 
-FileSizeSignalHeld::FileSizeSignalHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGXFSZ);
-  pthread_sigmask(SIG_BLOCK, &set, &old_);
-}
-
-FileSizeSignalHeld::~FileSizeSignalHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGXFSZ);
-  // A signal the write raised is taken here, so unblocking does not end the
-  // process with it.
-  struct timespec now = {0, 0};
-  if (!sigismember(&old_, SIGXFSZ)) {
-    while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-}
-
 int ReplaceFile(const fs::path& file, std::string_view bytes) {
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   struct stat old;

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_size_signal.h"
+
 namespace host::image {
 
 // Creates a new file `<prefix><random>` in folder with O_CREAT|O_EXCL|O_NOFOLLOW
@@ -51,19 +53,7 @@ int OpenRegularFile(const std::filesystem::path& file, int flags, mode_t mode = 
 int ReadRegularFile(const std::filesystem::path& file, std::string& bytes,
                     size_t limit = std::numeric_limits<size_t>::max());
 
-// Writing past the file-size limit (ulimit -f) raises SIGXFSZ, whose default
-// ends the process. Held in this thread for the object's life, so the write
-// fails with EFBIG instead; a signal left pending is taken before unblocking.
-class FileSizeSignalHeld {
- public:
-  FileSizeSignalHeld();
-  ~FileSizeSignalHeld();
-  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
-  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
+using host::FileSizeSignalHeld;
 
 // Puts `bytes` at `file` in one step: written to a new file beside it,
 // flushed and renamed over it, keeping an existing file's mode. A failure

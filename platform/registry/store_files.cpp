@@ -27,25 +27,6 @@ LONG ErrorFromErrno(int error) {
   }
 }
 
-FileSizeSignalHeld::FileSizeSignalHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGXFSZ);
-  pthread_sigmask(SIG_BLOCK, &set, &old_);
-}
-
-FileSizeSignalHeld::~FileSizeSignalHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGXFSZ);
-  struct timespec now = {0, 0};
-  if (!sigismember(&old_, SIGXFSZ)) {
-    while (sigtimedwait(&set, nullptr, &now) == SIGXFSZ) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-}
-
 namespace {
 
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87u;

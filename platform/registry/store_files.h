@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/file_size_signal.h"
 #include "registry/reg_document.h"
 #include "wintypes.h"
 
@@ -18,20 +19,7 @@ namespace host::registry {
 
 LONG ErrorFromErrno(int error);
 
-// Writing past a file-size limit raises SIGXFSZ, whose default ends the
-// process. It is blocked in this thread while an object lives, so the write
-// fails with EFBIG instead, and a signal left pending by it is taken before
-// unblocking.
-class FileSizeSignalHeld {
- public:
-  FileSizeSignalHeld();
-  ~FileSizeSignalHeld();
-  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
-  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
+using host::FileSizeSignalHeld;
 
 // A fast 64-bit hash of a file's bytes, to tell two versions apart that the
 // file system shows with the same size and time. Not for anything an attacker
