@@ -211,4 +211,7 @@ class SerializeSink {
 };
 bool Serialize(const Document& doc, SerializeSink& sink, bool* exact = nullptr);
 
+// How many bytes Serialize writes, without making them.
+uint64_t SerializedSize(const Document& doc, bool* exact = nullptr);
+
 }  // namespace host::registry
