@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool exact = false;
     std::string written = host::registry::Serialize(doc, &exact);
     if (!exact) __builtin_trap();
+    // The space a change reserves is counted without writing.
+    bool countedExact = false;
+    if (host::registry::SerializedSize(doc, &countedExact) != written.size() || !countedExact) __builtin_trap();
     Document again;
     if (!host::registry::Parse(written, "fuzz", again, error)) __builtin_trap();
     if (!SameDocument(doc, again)) __builtin_trap();

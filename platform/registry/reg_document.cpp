@@ -34,10 +34,7 @@ std::u16string PathOf(const Document& doc, const Key& key) {
 }
 
 // ASCII, which nearly every name is, without the call into the table.
-char16_t FoldCase(char16_t c) {
-  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  return host::ToUpper(c);
-}
+char16_t FoldCaseWide(char16_t c) { return host::ToUpper(c); }
 
 bool NamesEqual(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;

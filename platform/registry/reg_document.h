@@ -179,7 +179,12 @@ std::u16string_view RootName(Root root);
 
 // Name comparison as the device makes it: each code unit by its simple
 // uppercase mapping.
-char16_t FoldCase(char16_t c);
+char16_t FoldCaseWide(char16_t c);  // beyond ASCII
+// Inline, as names are compared and hashed unit by unit.
+inline char16_t FoldCase(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+  return FoldCaseWide(c);
+}
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
 std::u16string FoldName(std::u16string_view name);
 
@@ -210,5 +215,8 @@ class SerializeSink {
   ~SerializeSink() = default;
 };
 bool Serialize(const Document& doc, SerializeSink& sink, bool* exact = nullptr);
+
+// How many bytes Serialize writes, without making them.
+uint64_t SerializedSize(const Document& doc, bool* exact = nullptr);
 
 }  // namespace host::registry

@@ -2,6 +2,7 @@
 // the tree is what applying the lines in order gives.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +28,16 @@ constexpr std::string_view kVersion4 = "REGEDIT4";
 // such a section is kept as it stands, out of the device's reach.
 constexpr std::u16string_view kShortRootNames[] = {u"HKCR", u"HKCU", u"HKLM", u"HKU", u"HKCC", u"HKDD"};
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
+// A table, as every byte of hex data takes two look-ups.
+constexpr auto kHexDigits = [] {
+  std::array<int8_t, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    table[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  }
+  return table;
+}();
+
+int HexDigit(char16_t c) { return c < 128 ? kHexDigits[c] : -1; }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -244,7 +249,17 @@ class Parser {
     std::vector<std::u16string>& parts = parts_;
     size_t count = 0;
     size_t from = q;
-    for (size_t i = q; i <= close; ++i) {
+    // The keys the names share with the last section line's are that line's:
+    // sections of one parent follow each other, and a [-KEY] line, the only
+    // one that takes keys away, forgets them.
+    size_t reused = remove ? 0 : SharedLevels(q, close);
+    if (reused > 0) {
+      count = reused;
+      from = q + prevEnds_[reused - 1] + 1;
+      if (ends_.size() < reused) ends_.resize(reused);
+      std::copy(prevEnds_.begin(), prevEnds_.begin() + static_cast<ptrdiff_t>(reused), ends_.begin());
+    }
+    for (size_t i = from; i <= close; ++i) {
       if (i == close || p_[i] == '\\') {
         // The desktop editor reads a doubled or a trailing backslash after the
         // root as one separator.
@@ -253,6 +268,8 @@ class Parser {
           continue;
         }
         if (i == from) return Fail("a key name between backslashes");
+        if (count == ends_.size()) ends_.emplace_back();
+        ends_[count] = i - q;
         if (count == parts.size()) parts.emplace_back();
         if (count == partFrom_.size()) partFrom_.emplace_back();
         partFrom_[count] = from;
@@ -268,6 +285,11 @@ class Parser {
     section.head = SpanOf(pos_, next_);
     section.firstLine = static_cast<uint32_t>(doc_.lines.size());
     Key* key = nullptr;
+    if (reused > 0) {
+      key = prevKeys_[reused - 1];
+      ReadKeys(key, reused, count, q, close, section);
+      return true;
+    }
     Root found = kRootCount;
     for (size_t r = 0; r < kRootCount; ++r) {
       if (NamesEqual(parts[0], RootName(static_cast<Root>(r)))) found = static_cast<Root>(r);
@@ -288,6 +310,7 @@ class Parser {
     }
 
     if (remove) {
+      prevKeys_.clear();
       if (count == 1) return Fail("a key below the root to delete (root keys cannot be deleted)");
       std::u16string path(RootName(found));
       for (size_t i = 1; i < count; ++i) {
@@ -303,10 +326,22 @@ class Parser {
       doc_.deletions[path] = static_cast<uint32_t>(doc_.sections.size());
       return true;
     }
-    for (size_t i = 1; i < count; ++i) {
-      Key* child = key->FindChild(parts[i]);
+    prevKeys_.assign(1, key);
+    ReadKeys(key, 1, count, q, close, section);
+    return true;
+  }
+
+  // The keys of the names from `level` on, below `key`, and the section of the last.
+  void ReadKeys(Key* key, size_t level, size_t count, size_t q, size_t close, Section& section) {
+    prevKeys_.resize(level);
+    for (size_t i = level; i < count; ++i) {
+      Key* child = key->FindChild(parts_[i]);
       key = child != nullptr ? child : AddChild(*key, i);
+      prevKeys_.push_back(key);
     }
+    prevFrom_ = q;
+    prevLength_ = close - q;
+    prevEnds_.assign(ends_.begin(), ends_.begin() + static_cast<ptrdiff_t>(count));
     key->explicitSection = true;
     // Room for the section's values at once: a list grown one by one would
     // leave its smaller copies in the arena.
@@ -315,7 +350,18 @@ class Parser {
     section.previous = key->lastSection;
     doc_.sections.push_back(section);
     key->lastSection = static_cast<uint32_t>(doc_.sections.size());
-    return true;
+  }
+
+  // How many names of the section line from q to close are, separator
+  // included, the last line's own text: their keys are that line's.
+  size_t SharedLevels(size_t q, size_t close) const {
+    if (prevKeys_.empty()) return 0;
+    size_t length = std::min(close - q, prevLength_);
+    size_t same = 0;
+    while (same < length && p_[q + same] == p_[prevFrom_ + same]) ++same;
+    size_t levels = 0;
+    while (levels < prevKeys_.size() && prevEnds_[levels] < same) ++levels;
+    return levels;
   }
 
   // The first line feed at or after `from`, or n_. The bytes are searched
@@ -584,6 +630,11 @@ class Parser {
   bool ansi_;
   std::vector<std::u16string> parts_;  // the names of the section line being read
   std::vector<size_t> partFrom_;       // where each of those names starts
+  std::vector<size_t> ends_;           // where each ends, from the line's first name
+  std::vector<Key*> prevKeys_;         // the keys of the last section line's names (none: forgotten)
+  std::vector<size_t> prevEnds_;       // where its names end, from its first name
+  size_t prevFrom_ = 0;                // where its first name starts
+  size_t prevLength_ = 0;              // up to its closing bracket
   bool escaped_ = false;               // the last quoted string had a \ escape
   std::u16string name16_;              // the name of the value being read
   std::u16string text16_;              // its quoted string

@@ -31,12 +31,25 @@ class Writer {
   Writer(const Document& doc, std::string& out, SerializeSink* sink = nullptr)
       : doc_(doc), out_(out), sink_(sink), utf16_(doc.encoding == Encoding::Utf16Le) {}
 
+  // Counts the output's bytes and keeps only its last few, which EndsWith
+  // looks at: the file's own text is not copied just to be counted.
+  static Writer Counting(const Document& doc, std::string& out) {
+    Writer w(doc, out);
+    w.counting_ = true;
+    return w;
+  }
+
   static constexpr size_t kPiece = 256 * 1024;
+  static constexpr size_t kKeep = 8;  // more than EndsWith's longest look, and even for UTF-16
 
   // Hands on all but the last few bytes, which EndsWith still looks at.
   bool Pass() {
+    if (counting_) {
+      Forget();
+      return true;
+    }
     if (sink_ == nullptr || out_.size() < kPiece) return true;
-    size_t keep = 8;
+    size_t keep = kKeep;
     size_t give = out_.size() - keep;
     if (!sink_->Write(out_.data(), give)) return false;
     out_.erase(0, give);
@@ -60,6 +73,13 @@ class Writer {
       uint32_t at = dropAt_ - 1 - span.offset;
       out_.append(doc_.source->data() + span.offset, at);
       out_.append(doc_.source->data() + span.offset + at + width, span.length - at - width);
+      return;
+    }
+    if (counting_ && span.length >= kKeep) {
+      // Counted, and only its end is kept in view, where it lies in the source.
+      passed_ += out_.size() + span.length;
+      out_.clear();
+      tail_ = doc_.source->data() + span.offset + span.length - kKeep;
       return;
     }
     out_.append(doc_.source->data() + span.offset, span.length);
@@ -89,6 +109,7 @@ class Writer {
 
   void Inexact() { exact_ = false; }
   bool Exact() const { return exact_; }
+  size_t Bytes() const { return Size(); }
 
   void Newline() { Text(doc_.crlf ? u"\r\n" : u"\n"); }
 
@@ -128,15 +149,30 @@ class Writer {
 
   size_t Size() const { return passed_ + out_.size(); }
 
+  // Counted, and dropped but for the last bytes.
+  void Forget() {
+    if (out_.size() <= kKeep) return;
+    passed_ += out_.size() - kKeep;
+    out_.erase(0, out_.size() - kKeep);
+    tail_ = nullptr;
+  }
+
+  // The byte `back` places before the output's end (0: the last); what a
+  // counting writer left in the source is read there.
+  char ByteFromEnd(size_t back) const {
+    if (back < out_.size()) return out_[out_.size() - 1 - back];
+    return tail_[kKeep - 1 - (back - out_.size())];
+  }
+
   // Whether the output ends in these ASCII characters in its encoding.
   bool EndsWith(std::string_view ascii) const {
     size_t width = utf16_ ? 2 : 1;
     size_t start = utf16_ ? 2 : 0;
     if (Size() < start + ascii.size() * width) return false;
-    size_t at = out_.size() - ascii.size() * width;
     for (size_t i = 0; i < ascii.size(); ++i) {
-      if (out_[at + i * width] != ascii[i]) return false;
-      if (utf16_ && out_[at + i * width + 1] != '\0') return false;
+      size_t back = (ascii.size() - i) * width;  // from the end to this character's first byte, + 1
+      if (ByteFromEnd(back - 1) != ascii[i]) return false;
+      if (utf16_ && ByteFromEnd(back - 2) != '\0') return false;
     }
     return true;
   }
@@ -148,6 +184,8 @@ class Writer {
   bool utf16_;
   uint32_t dropAt_ = 0;
   bool exact_ = true;
+  bool counting_ = false;
+  const char* tail_ = nullptr;  // while counting: the last kKeep bytes before out_, in the source
 };
 
 // A quoted name or string; a line break in a name has no other form.
@@ -352,6 +390,15 @@ bool Serialize(const Document& doc, SerializeSink& sink, bool* exact) {
   bool ok = WriteDocument(w, out, doc);
   if (exact != nullptr) *exact = w.Exact();
   return ok;
+}
+
+uint64_t SerializedSize(const Document& doc, bool* exact) {
+  std::string out;
+  out.reserve(4096);
+  Writer w = Writer::Counting(doc, out);
+  WriteDocument(w, out, doc);
+  if (exact != nullptr) *exact = w.Exact();
+  return w.Bytes();
 }
 
 }  // namespace host::registry

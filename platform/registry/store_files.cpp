@@ -200,15 +200,6 @@ LONG Fail(Temporary& temp, int error) {
   return ErrorFromErrno(error);
 }
 
-// Counts what a document's writing would hand on.
-struct CountSink final : SerializeSink {
-  bool Write(const char*, size_t size) override {
-    bytes += size;
-    return true;
-  }
-  uint64_t bytes = 0;
-};
-
 // A new file under a fresh random name, with the mode and owner of `like`.
 LONG CreateTemporary(const std::filesystem::path& file, const struct stat* like, Temporary& out) {
   out = Temporary();
@@ -273,9 +264,8 @@ LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, cons
 
 LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like,
                       Temporary& temp) {
-  CountSink count;
   bool exact = true;
-  Serialize(doc, count, &exact);
+  const uint64_t bytes = SerializedSize(doc, &exact);
   if (!exact) return ERROR_NO_UNICODE_TRANSLATION;
   const bool reuse = temp.fd >= 0 && temp.reservedOnly;
   Temporary made;
@@ -285,7 +275,7 @@ LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, co
   Temporary& out = reuse ? temp : made;
   // Never less than a reservation already holds: a call that fails below
   // leaves the last one's space in place.
-  const off_t size = std::max(static_cast<off_t>(count.bytes), reuse ? temp.reserved : off_t{0});
+  const off_t size = std::max(static_cast<off_t>(bytes), reuse ? temp.reserved : off_t{0});
   int failed = 0;
   {
     FileSizeSignalHeld held;
