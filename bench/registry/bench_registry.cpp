@@ -77,20 +77,26 @@ void BM_Save(benchmark::State& state) {
 
 // What durability costs at the least: the file written once, flushed, renamed
 // into place, its folder flushed.
+// The least a durable save of `bytes` can do: a temporary file written and
+// flushed, renamed over `to`, the folder flushed.
+void WriteDurably(const std::string& bytes, const std::filesystem::path& to) {
+  const std::filesystem::path temp = g_dir / "copy.tmp";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  size_t done = 0;
+  while (done < bytes.size()) done += static_cast<size_t>(write(fd, bytes.data() + done, bytes.size() - done));
+  fsync(fd);
+  close(fd);
+  rename(temp.c_str(), to.c_str());
+  int dir = open(g_dir.c_str(), O_RDONLY | O_DIRECTORY);
+  fsync(dir);
+  close(dir);
+}
+
 void BM_WriteFileOnce(benchmark::State& state) {
   std::string bytes = ReadAll(g_file);
   std::filesystem::path copy = g_dir / "copy.reg";
   for (auto _ : state) {
-    std::filesystem::path temp = g_dir / "copy.tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    size_t done = 0;
-    while (done < bytes.size()) done += static_cast<size_t>(write(fd, bytes.data() + done, bytes.size() - done));
-    fsync(fd);
-    close(fd);
-    rename(temp.c_str(), copy.c_str());
-    int dir = open(g_dir.c_str(), O_RDONLY | O_DIRECTORY);
-    fsync(dir);
-    close(dir);
+    WriteDurably(bytes, copy);
   }
 }
 
@@ -115,16 +121,7 @@ void BM_ReadAndWriteOnce(benchmark::State& state) {
   std::filesystem::path copy = g_dir / "copy.reg";
   for (auto _ : state) {
     std::string bytes = ReadAll(g_file);
-    std::filesystem::path temp = g_dir / "copy.tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    size_t done = 0;
-    while (done < bytes.size()) done += static_cast<size_t>(write(fd, bytes.data() + done, bytes.size() - done));
-    fsync(fd);
-    close(fd);
-    rename(temp.c_str(), copy.c_str());
-    int dir = open(g_dir.c_str(), O_RDONLY | O_DIRECTORY);
-    fsync(dir);
-    close(dir);
+    WriteDurably(bytes, copy);
   }
 }
 

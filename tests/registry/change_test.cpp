@@ -1,6 +1,7 @@
 // Several calls made as one change of the file (BeginChange .. EndChange):
 // another process sees all of them or none, two such changes never mix, a
-// failed call fails alone, and a failed save takes the whole change back.
+// failed call fails alone, and a failed save or a DiscardChange takes the
+// whole change back.
 
 #include <sys/wait.h>
 
@@ -32,6 +33,7 @@ class ChangeTest : public RegistryTest {
   }
   void TearDown() override {
     reg::FailChangeEnd(0);
+    reg::DiscardChange();
     RegistryTest::TearDown();
   }
 
@@ -205,6 +207,43 @@ TEST_F(ChangeTest, TwoProcessesRacingNeverMixAndAReaderSeesWholeChanges) {
   Remount();
   EXPECT_EQ(Text(u"Label"), Text(u"Target"));
   EXPECT_NE(Text(u"Label"), u"old");
+}
+
+TEST_F(ChangeTest, OneChangeOfSeveralCallsIsWrittenOnceOrNotAtAll) {
+  // Ended: nothing reaches the file before the end, then all of it.
+  reg::BeginChange();
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"one")), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"App"), ERROR_SUCCESS);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"Next", u"Label", REG_SZ, StringBytes(u"two")), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRaw(), original_);
+  EXPECT_EQ(reg::EndChange(), ERROR_SUCCESS);
+  Remount();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").result, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Next", u"Label").bytes, StringBytes(u"two"));
+  const std::string committed = ReadRaw();
+
+  // Discarded, also from inside a nested change, or failing at its one save:
+  // memory and file as they were.
+  for (int how : {0, 1, 2}) {
+    SCOPED_TRACE(how == 0 ? "discarded" : how == 1 ? "discarded nested" : "failed save");
+    reg::BeginChange();
+    if (how == 1) reg::BeginChange();
+    EXPECT_EQ(Set(HKEY_CURRENT_USER, u"Next", u"Label", REG_SZ, StringBytes(u"three")), ERROR_SUCCESS);
+    EXPECT_EQ(Set(HKEY_CURRENT_USER, u"More", u"X", REG_DWORD, Bytes({1, 0, 0, 0})), ERROR_SUCCESS);
+    if (how == 2) {
+      reg::FailChangeEnd(1);
+      EXPECT_EQ(reg::EndChange(), ERROR_WRITE_FAULT);
+    } else {
+      reg::DiscardChange();
+    }
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Next", u"Label").bytes, StringBytes(u"two"));
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"More", u"X").result, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadRaw(), committed);
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>());
+  }
+  // Nothing is left open: the next call is durable by itself.
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"Next", u"Label", REG_SZ, StringBytes(u"four")), ERROR_SUCCESS);
+  EXPECT_NE(ReadRaw(), committed);
 }
 
 }  // namespace

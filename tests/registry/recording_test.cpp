@@ -1,5 +1,5 @@
-// A recording of changes (what a package of them would do) and one change
-// made of several calls: memory holds them, the file gets them once or never.
+// A recording of changes (what a package of them would do): memory holds
+// them, and the file never gets them.
 #include "registry_fixture.h"
 
 namespace regtest {
@@ -22,7 +22,6 @@ class RecordingTest : public RegistryTest {
   }
   void TearDown() override {
     host::registry::TakeRecording();
-    host::registry::DiscardChange();
     RegistryTest::TearDown();
   }
   std::string original_;
@@ -69,43 +68,6 @@ TEST_F(RecordingTest, ARecordingKeepsEachSetAndRemovalAndWritesNothing) {
   EXPECT_TRUE(host::registry::TakeRecording().empty());
   Remount();
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"stored"));
-}
-
-TEST_F(RecordingTest, OneChangeOfSeveralCallsIsWrittenOnceOrNotAtAll) {
-  // Ended: nothing reaches the file before the end, then all of it.
-  host::registry::BeginChange();
-  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"one")), ERROR_SUCCESS);
-  EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"App"), ERROR_SUCCESS);
-  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"Next", u"Label", REG_SZ, StringBytes(u"two")), ERROR_SUCCESS);
-  EXPECT_EQ(ReadRaw(), original_);
-  EXPECT_EQ(host::registry::EndChange(), ERROR_SUCCESS);
-  Remount();
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").result, ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Next", u"Label").bytes, StringBytes(u"two"));
-  const std::string committed = ReadRaw();
-
-  // Discarded, also from inside a nested change, or failing at its one save:
-  // memory and file as they were.
-  for (int how : {0, 1, 2}) {
-    SCOPED_TRACE(how == 0 ? "discarded" : how == 1 ? "discarded nested" : "failed save");
-    host::registry::BeginChange();
-    if (how == 1) host::registry::BeginChange();
-    EXPECT_EQ(Set(HKEY_CURRENT_USER, u"Next", u"Label", REG_SZ, StringBytes(u"three")), ERROR_SUCCESS);
-    EXPECT_EQ(Set(HKEY_CURRENT_USER, u"More", u"X", REG_DWORD, Bytes({1, 0, 0, 0})), ERROR_SUCCESS);
-    if (how == 2) {
-      host::registry::FailChangeEnd(1);
-      EXPECT_EQ(host::registry::EndChange(), ERROR_WRITE_FAULT);
-    } else {
-      host::registry::DiscardChange();
-    }
-    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Next", u"Label").bytes, StringBytes(u"two"));
-    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"More", u"X").result, ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(ReadRaw(), committed);
-    EXPECT_EQ(StrayFiles(), std::vector<std::string>());
-  }
-  // Nothing is left open: the next call is durable by itself.
-  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"Next", u"Label", REG_SZ, StringBytes(u"four")), ERROR_SUCCESS);
-  EXPECT_NE(ReadRaw(), committed);
 }
 
 }  // namespace
