@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "base/large_blocks.h"
+
 namespace host::registry {
 
 namespace {
@@ -27,6 +29,7 @@ class BlockReuse final : public std::pmr::memory_resource {
         return block;
       }
     }
+    if (bytes >= kLargeBlockBytes) return AllocateLarge(bytes);
     return std::pmr::new_delete_resource()->allocate(bytes, alignment);
   }
 
@@ -39,7 +42,11 @@ class BlockReuse final : public std::pmr::memory_resource {
         return;
       }
     }
-    std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+    if (bytes >= kLargeBlockBytes) {
+      FreeLarge(block, bytes);
+    } else {
+      std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+    }
   }
 
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }

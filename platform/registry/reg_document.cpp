@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/chartype.h"
+#include "base/large_blocks.h"
 
 namespace host::registry {
 
@@ -197,12 +198,25 @@ Value Key::RemoveValue(size_t index) {
   return value;
 }
 
-SourceBytes::SourceBytes(size_t size)
-    : units_(std::make_unique_for_overwrite<char16_t[]>(size / 2 + 1)), size_(size) {
+// A large file's bytes go to memory of their own (huge pages where the
+// kernel has them): the read touches every page once.
+SourceBytes::SourceBytes(size_t size) : units_(nullptr, Release{(size / 2 + 1) * sizeof(char16_t)}), size_(size) {
+  const size_t bytes = units_.get_deleter().bytes;
+  units_.reset(bytes >= kLargeBlockBytes ? static_cast<char16_t*>(AllocateLarge(bytes))
+                                         : new char16_t[size / 2 + 1]);
   units_[size / 2] = 0;  // the odd byte's unit, or one past the end: never left unset
 }
 
-Document::Document() : arena(std::make_unique<std::pmr::monotonic_buffer_resource>(16 * 1024, ArenaBlocks())) {
+void SourceBytes::Release::operator()(char16_t* units) const noexcept {
+  if (bytes >= kLargeBlockBytes) {
+    FreeLarge(units, bytes);
+  } else {
+    delete[] units;
+  }
+}
+
+Document::Document(size_t arenaBytes)
+    : arena(std::make_unique<std::pmr::monotonic_buffer_resource>(arenaBytes, ArenaBlocks())) {
   Allocator allocator(arena.get());
   for (size_t i = 0; i < kRootCount; ++i) {
     roots[i] = KeyPtr(allocator.new_object<Key>());

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/large_blocks.h"
 #include "registry/reg_arena.h"
 
 namespace host::registry {
@@ -143,7 +144,11 @@ class SourceBytes {
   const char16_t* units() const { return units_.get(); }
 
  private:
-  std::unique_ptr<char16_t[]> units_;
+  struct Release {
+    size_t bytes;
+    void operator()(char16_t* units) const noexcept;
+  };
+  std::unique_ptr<char16_t[], Release> units_;
   size_t size_;
 };
 
@@ -156,8 +161,8 @@ struct Document {
   Span preamble;                              // header line and what follows it up to the first key
   std::array<KeyPtr, kRootCount> roots;
   std::vector<Root> rootOrder;    // roots in the order the file first names them
-  std::vector<Section> sections;  // in file order
-  std::vector<Line> lines;        // of all sections, in file order
+  std::vector<Section, LargeAllocator<Section>> sections;  // in file order
+  std::vector<Line, LargeAllocator<Line>> lines;           // of all sections, in file order
   // The last [-KEY] line of each key path the file deletes (folded, from the
   // root's name), as 1 + its section's index: a key made anew goes after it.
   std::unordered_map<std::u16string, uint32_t> deletions;
@@ -166,7 +171,9 @@ struct Document {
   // something is written after it, which it would otherwise continue into.
   uint32_t openEnd = 0;
 
-  Document();
+  // `arenaBytes`: the arena's first block, as much as the document is
+  // expected to need, so that it is taken once.
+  explicit Document(size_t arenaBytes = 16 * 1024);
   Document(Document&&) = default;
   Document& operator=(Document&&) = default;
   Allocator allocator() const { return Allocator(arena.get()); }

@@ -676,7 +676,8 @@ bool Parse(std::string bytes, const std::string& name, Document& out, std::strin
 }
 
 bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error) {
-  out = Document();
+  // A document takes about as many bytes of arena as its file has.
+  out = Document(std::max<size_t>(bytes->size(), 16 * 1024));
   out.source = std::move(bytes);
   const std::string_view s(out.source->data(), out.source->size());
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFF && static_cast<uint8_t>(s[1]) == 0xFE) {
