@@ -92,7 +92,7 @@ bool HasHead(const Key& key) {
   return key.explicitSection || !key.values.empty() || (key.parent != nullptr && key.children.empty());
 }
 
-WriteOrder::WriteOrder(const Document& doc) : live_(doc.sections.size(), 0), valueAt_(doc.lines.size(), nullptr) {
+WriteOrder::WriteOrder(const Document& doc) : live_(doc.sections.size(), 0), valueLives_(doc.lines.size(), false) {
   std::vector<Root> roots = doc.rootOrder;
   for (size_t r = 0; r < kRootCount; ++r) {
     if (std::find(roots.begin(), roots.end(), static_cast<Root>(r)) == roots.end()) roots.push_back(static_cast<Root>(r));
@@ -113,7 +113,10 @@ void WriteOrder::Collect(const Document& doc, const Key& key, std::vector<const 
   for (uint32_t s = key.lastSection; s != 0; s = doc.sections[s - 1].previous) live_[s - 1] = 1;
   if (key.lastSection == 0 && HasHead(key)) fresh.push_back(&key);
   for (const Value& value : key.values) {
-    if (value.line != 0) valueAt_[value.line - 1] = &value;
+    if (value.line == 0) continue;
+    valueLives_[value.line - 1] = true;
+    const Span read = doc.lines[value.line - 1].text;
+    if (value.text.offset != read.offset || value.text.length != read.length) changed_[value.line - 1] = &value;
   }
   for (const auto& child : key.children) Collect(doc, *child, fresh);
 }

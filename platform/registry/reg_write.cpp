@@ -319,11 +319,15 @@ void WriteFileSection(Writer& w, const Document& doc, const WriteOrder& order, u
     w.EnsureNewline();
     if (key == nullptr || !line.setsValue) {
       w.Raw(line.text);
-    } else if (const Value* value = order.ValueAt(l)) {
-      if (!value->text.empty()) {
-        w.Raw(value->text);
+    } else if (order.ValueLives(l)) {
+      if (const Value* changed = order.Changed(l)) {
+        if (!changed->text.empty()) {
+          w.Raw(changed->text);
+        } else {
+          WriteValue(w, *changed, doc.crlf);
+        }
       } else {
-        WriteValue(w, *value, doc.crlf);
+        w.Raw(line.text);
       }
     } else if (line.replaced) {
       // Removed since; without this, the line it replaced would set it again.
