@@ -64,6 +64,15 @@ class ArenaBytes {
     size_ = static_cast<uint32_t>(size);
   }
 
+  // UTF-16 text as a string's data: its units, little-endian, and a zero unit.
+  void AssignText(const char16_t* units, size_t count, Allocator allocator) {
+    const size_t size = (count + 1) * sizeof(char16_t);
+    data_ = allocator.allocate_object<uint8_t>(size);
+    if (count != 0) std::memcpy(data_, units, count * sizeof(char16_t));
+    data_[size - 2] = data_[size - 1] = 0;
+    size_ = static_cast<uint32_t>(size);
+  }
+
   // New storage of `size` bytes, all zero.
   void AssignZeros(size_t size, Allocator allocator) {
     data_ = size == 0 ? nullptr : allocator.allocate_object<uint8_t>(size);

@@ -134,7 +134,12 @@ class Parser {
  private:
   // Sets the bounds of the line that starts at `start`.
   void SetLine(size_t start) {
-    size_t i = FindNewline(start);
+    size_t i;
+    if (known_ < knownEnds_.size() && knownEnds_[known_].first == start) {
+      i = knownEnds_[known_++].second;
+    } else {
+      i = FindNewline(start);
+    }
     next_ = i < n_ ? i + 1 : n_;
     end_ = (i > start && p_[i - 1] == '\r') ? i - 1 : i;
   }
@@ -387,12 +392,19 @@ class Parser {
   }
 
   // The lines from `from` up to the next section line that start a value.
-  size_t CountValueLines(size_t from) const {
+  // Where each of those lines ends is kept for SetLine, which reads them next.
+  size_t CountValueLines(size_t from) {
     size_t count = 0;
-    for (size_t i = from; i < n_; i = FindNewline(i) + 1) {
+    knownEnds_.clear();
+    known_ = 0;
+    for (size_t start = from; start < n_;) {
+      size_t i = start;
       while (i < n_ && IsBlank(p_[i])) ++i;
       if (i == n_ || p_[i] == '[') break;
       count += p_[i] == '"' || p_[i] == '@';
+      const size_t end = FindNewline(i);
+      knownEnds_.emplace_back(start, end);
+      start = end + 1;
     }
     return count;
   }
@@ -487,7 +499,25 @@ class Parser {
       AddLine(SpanOf(start, pos_), false);
       return true;
     }
-    if (q < end_ && p_[q] == '"') {
+    // A UTF-16 string without escapes goes from the file's text to the
+    // value's data in one copy; the others are collected first.
+    std::u16string_view plain;
+    if constexpr (std::is_same_v<Unit, char16_t>) {
+      if (q < end_ && p_[q] == '"') {
+        size_t close = q + 1;
+        while (close < end_ && p_[close] != '"' && p_[close] != '\\') ++close;
+        if (close < end_ && p_[close] == '"') {
+          plain = std::u16string_view(p_ + q + 1, close - q - 1);
+          q = close + 1;
+          if (!RestIsBlankOrComment(q)) return Fail("the end of the line after a quoted string");
+          type = kRegSz;
+          Advance();
+        }
+      }
+    }
+    if (plain.data() != nullptr) {
+      // read above
+    } else if (q < end_ && p_[q] == '"') {
       std::u16string& text = text16_;
       if (!ReadQuoted(q, text, "a \" closing the string")) return false;
       if (!RestIsBlankOrComment(q)) return Fail("the end of the line after a quoted string");
@@ -562,7 +592,11 @@ class Parser {
       AddLine(text, true, false, nameBytes);
     }
     value->type = type;
-    value->data.Assign(data.data(), data.size(), key->values.get_allocator());
+    if (plain.data() != nullptr) {
+      value->data.AssignText(plain.data(), plain.size(), key->values.get_allocator());
+    } else {
+      value->data.Assign(data.data(), data.size(), key->values.get_allocator());
+    }
     value->text = text;
     value->line = line;
     return true;
@@ -628,6 +662,8 @@ class Parser {
   size_t next_ = 0;
   size_t line_ = 1;
   bool ansi_;
+  std::vector<std::pair<size_t, size_t>> knownEnds_;  // lines' starts and their line feeds, found ahead
+  size_t known_ = 0;                                  // the next of them to use
   std::vector<std::u16string> parts_;  // the names of the section line being read
   std::vector<size_t> partFrom_;       // where each of those names starts
   std::vector<size_t> ends_;           // where each ends, from the line's first name
@@ -676,8 +712,10 @@ bool Parse(std::string bytes, const std::string& name, Document& out, std::strin
 }
 
 bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error) {
-  // A document takes about as many bytes of arena as its file has.
-  out = Document(std::max<size_t>(bytes->size(), 16 * 1024));
+  // A document takes about as many bytes of arena as its file has (twice as
+  // many for 8-bit text, made UTF-16). Room past what is used is never
+  // touched and costs no memory, where a second block would.
+  out = Document(std::max<size_t>(bytes->size() * 2 + bytes->size() / 8, 16 * 1024));
   out.source = std::move(bytes);
   const std::string_view s(out.source->data(), out.source->size());
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFF && static_cast<uint8_t>(s[1]) == 0xFE) {
