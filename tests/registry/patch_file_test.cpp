@@ -75,6 +75,20 @@ TEST_F(PatchFileTest, ReadAsItsLinesApplyInOrder) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"P\\Sub", u"w").bytes, StringBytes(u"3"));
 }
 
+// Megabytes of sections ahead of the patch, so that the file, its document and
+// its lists of lines take the memory kept for large ones, and the lines
+// outgrow the room reserved for them: plain and escaped strings, numbers,
+// bytes, comments.
+std::string Filler() {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    text += "[HKEY_LOCAL_MACHINE\\Filler\\K" + n + "]\n;\n\"s\"=\"plain " + n + "\"\n;\n\"e\"=\"say \\\"" + n +
+            "\\\"\"\n\"d\"=dword:0000002a\n;\n;\n;\n;\n;\n;\n\"h\"=hex:01,02,03\n\n";
+  }
+  return text;
+}
+
 TEST_F(PatchFileTest, ChangesEditTheWinningLineAndKeepTheRest) {
   struct Case {
     const char* name;
@@ -108,11 +122,13 @@ TEST_F(PatchFileTest, ChangesEditTheWinningLineAndKeepTheRest) {
        {{"\"c\"=\"4\"\n\n",
          "\"c\"=\"4\"\n\n[HKEY_CURRENT_USER\\P\\Old]\n\n[HKEY_CURRENT_USER\\P\\Old\\New]\n\"k\"=\"6\"\n\n"}}},
   };
+  for (const std::string& lead : {std::string(), Filler()}) {
+  SCOPED_TRACE(lead.empty() ? "the patch alone" : "after megabytes of other keys");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MountEditorText(kPatch);
+    MountEditorText(lead + kPatch);
     c.change();
-    ExpectFile(kPatch, c.edits);
+    ExpectFile(lead + kPatch, c.edits);
     // What was written reads as the change left it.
     const Stored a = Query(HKEY_CURRENT_USER, u"P", u"a");
     const Stored gone = Query(HKEY_CURRENT_USER, u"P", u"gone");
@@ -122,6 +138,12 @@ TEST_F(PatchFileTest, ChangesEditTheWinningLineAndKeepTheRest) {
     EXPECT_EQ(Query(HKEY_CURRENT_USER, u"P", u"a").result, a.result);
     EXPECT_EQ(Query(HKEY_CURRENT_USER, u"P", u"gone").result, gone.result);
     EXPECT_EQ(Query(HKEY_CURRENT_USER, u"P\\Old\\New", u"k").result, k.result);
+    if (!lead.empty()) {
+      EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, u"Filler\\K12345", u"s").bytes, StringBytes(u"plain 12345"));
+      EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, u"Filler\\K19999", u"e").bytes, StringBytes(u"say \"19999\""));
+      EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, u"Filler\\K0", u"h").bytes, Bytes({1, 2, 3}));
+    }
+  }
   }
 }
 
