@@ -362,7 +362,9 @@ class Parser {
   size_t SharedLevels(size_t q, size_t close) const {
     if (prevKeys_.empty()) return 0;
     size_t length = std::min(close - q, prevLength_);
+    // Four units at a time: section lines of one parent share long prefixes.
     size_t same = 0;
+    while (same + 4 <= length && std::memcmp(p_ + q + same, p_ + prevFrom_ + same, 4 * sizeof(Unit)) == 0) same += 4;
     while (same < length && p_[q + same] == p_[prevFrom_ + same]) ++same;
     size_t levels = 0;
     while (levels < prevKeys_.size() && prevEnds_[levels] < same) ++levels;
@@ -608,14 +610,21 @@ class Parser {
   bool ReadHexBytes(size_t q, std::vector<uint8_t>& data) {
     data.reserve((end_ - q + 1) / 3);
     for (;;) {
-      // The editor's own form, two digits and a comma, without the general steps.
-      while (q + 2 < end_ && p_[q + 2] == ',' && data.size() < kMaxValueBytes) {
-        int high = HexDigit(p_[q]);
-        int low = HexDigit(p_[q + 1]);
+      // The editor's own form, two digits and a comma, without the general
+      // steps, into room for as many as the line can hold.
+      const size_t had = data.size();
+      const size_t room = std::min((end_ - q) / 3, kMaxValueBytes - std::min(had, kMaxValueBytes));
+      data.resize(had + room);
+      uint8_t* out = data.data() + had;
+      size_t made = 0;
+      while (made < room && p_[q + 2] == ',') {
+        const int high = HexDigit(p_[q]);
+        const int low = HexDigit(p_[q + 1]);
         if ((high | low) < 0) break;
-        data.push_back(static_cast<uint8_t>(high << 4 | low));
+        out[made++] = static_cast<uint8_t>(high << 4 | low);
         q += 3;
       }
+      data.resize(had + made);
       q = SkipBlanks(q);
       if (q == end_ || p_[q] == ';') break;
       if (p_[q] == '\\') {
