@@ -1,6 +1,7 @@
 // Several registry files: each one a run of the program of its own. The
 // program's state starts from its load-time values once per process, so each
-// file gets a child process of this executable. Up to --jobs of them run at
+// file gets a child process: forked by a server (see fork_server.h) when there
+// is one, else a fresh start of this executable. Up to --jobs of them run at
 // once, each started and waited for by a thread of its own (a start holds its
 // thread until the child has replaced itself, so one thread starting them all
 // would cap the batch at its own pace); this thread passes on each file's
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/fork_server.h"
 #include "cli/runs.h"
 
 extern char** environ;
@@ -104,6 +107,31 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
   return 0;
 }
 
+// Hands file `index` to the server with the write ends of two new pipes as
+// its child's stdout and stderr: the read ends, or the errno that kept it
+// from being handed over.
+int StartInServer(ForkServer& server, size_t index, int fds[2]) {
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return errno;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    const int why = errno;
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return why;
+  }
+  const int why = server.Start(index, outPipe[1], errPipe[1]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (why != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return why;
+  }
+  fds[0] = outPipe[0];
+  fds[1] = errPipe[0];
+  return 0;
+}
+
 bool IsShortOfResources(int error) { return error == EMFILE || error == ENFILE || error == EAGAIN; }
 
 unsigned CoresToUse() {
@@ -160,36 +188,48 @@ class Batch {
   Batch(const Command& command, std::string program)
       : command_(command), program_(std::move(program)), runs_(command.registries.size()) {}
 
-  // Takes the next file not yet taken and runs it, until none is left.
-  void Work() {
+  // Takes the next file not yet taken and runs it, until none is left; in a
+  // child of `server` while it runs, else in a child started afresh.
+  void Work(ForkServer* server) {
     std::unique_lock lock(mutex_);
     while (next_ < runs_.size()) {
       const size_t i = next_++;
       ChildRun run;
-      pid_t pid = -1;
-      int fds[2] = {-1, -1};
-      int why = 0;
-      const std::vector<std::string> args = ArgumentsFor(command_, command_.registries[i]);
       while (true) {
+        const bool forked = server != nullptr && server->running();
+        pid_t pid = -1;
+        int fds[2] = {-1, -1};
         lock.unlock();
-        why = StartChild(program_, args, pid, fds);
-        lock.lock();
+        int why = forked ? StartInServer(*server, i, fds) : StartChild(program_, ArgumentsFor(command_, command_.registries[i]), pid, fds);
+        if (why == 0) {
+          lock.lock();
+          ++running_;
+          lock.unlock();
+          Drain(fds[0], fds[1], run);
+          if (forked) {
+            why = server->Wait(run.status);
+          } else {
+            while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+            }
+          }
+          lock.lock();
+          --running_;
+          if (why == 0) break;
+          run = ChildRun();  // a child that was never forked wrote nothing
+        } else {
+          lock.lock();
+          // A server that went away: this file, and the rest, start afresh.
+          if (forked && !server->running()) continue;
+        }
         // Out of descriptors or processes for now: this one starts when
         // another child has ended.
-        if (why == 0 || !IsShortOfResources(why) || running_ == 0) break;
+        if (!IsShortOfResources(why) || running_ == 0) {
+          run.status = -1;
+          run.error = std::strerror(why);
+          break;
+        }
         const size_t ended = ended_;
         changed_.wait(lock, [&] { return ended_ != ended || running_ == 0; });
-      }
-      if (why == 0) {
-        ++running_;
-        lock.unlock();
-        Drain(fds[0], fds[1], run);
-        while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-        }
-        lock.lock();
-        --running_;
-      } else {
-        run.error = std::strerror(why);
       }
       run.finished = true;
       runs_[i] = std::move(run);
@@ -237,18 +277,39 @@ class Batch {
   size_t lastEnded_ = 0;  // the file whose run ended last
 };
 
+// The command a run of this executable on the file's arguments would parse.
+int RunOneFile(const Command& command, size_t index) {
+  std::vector<std::u16string> words;
+  for (const std::string& arg : ArgumentsFor(command, command.registries[index])) words.push_back(host::ToUtf16(arg));
+  Command one;
+  std::string error;
+  if (!ParseCommand(words, one, error)) {
+    Complain(ProgramName(), error);
+    return kExitBadCommandLine;
+  }
+  return RunOnce(one);
+}
+
 }  // namespace
 
 int RunEach(const Command& command) {
-  Batch batch(command, ProgramName());
   const size_t jobs = std::min<size_t>(command.jobs != 0 ? command.jobs : CoresToUse(), command.registries.size());
+  std::vector<ForkServer> servers;
+  if (const std::optional<size_t> file = ForkServer::StartAll(servers, jobs)) {
+    // A child of a server: the one file's run, as its own process would do it.
+    return RunOneFile(command, *file);
+  }
+  Batch batch(command, ProgramName());
   std::vector<std::thread> workers;
   try {
-    while (workers.size() < jobs) workers.emplace_back([&batch] { batch.Work(); });
+    while (workers.size() < jobs) {
+      ForkServer* server = workers.size() < servers.size() ? &servers[workers.size()] : nullptr;
+      workers.emplace_back([&batch, server] { batch.Work(server); });
+    }
   } catch (const std::system_error&) {
     // No more threads to be had: the ones there are take every file.
   }
-  if (workers.empty()) batch.Work();
+  if (workers.empty()) batch.Work(servers.empty() ? nullptr : &servers.front());
   const bool allDone = batch.ReportInOrder();
   for (std::thread& worker : workers) worker.join();
   return allDone ? kExitDone : kExitFailed;

@@ -79,6 +79,14 @@ TEST(Batch, FilesAtOnceAreReportedInTheirOrderEachWhole) {
     for (size_t k = 0; k < count; ++k, ++at)
       EXPECT_EQ(lines[at].rfind(files[i].string() + ": ", 0), 0u) << lines[at];
   }
+  // Each file's lines are what a run on it alone prints: no file's run
+  // starts from what another's left behind.
+  for (size_t i = 0, at = 0; i < files.size(); ++i) {
+    const Result alone = QuendarOneStream({"softkeys", "show", "--registry", files[i].string()});
+    const std::vector<std::string> own = Lines(alone.out);
+    ASSERT_EQ(own.size(), i == 3 ? 1u : 5u) << alone.out;
+    for (const std::string& line : own) EXPECT_EQ(lines[at++], line);
+  }
   for (int run = 0; run < 3; ++run) {
     const Result parallel = QuendarOneStream(fourAtOnce);
     EXPECT_EQ(parallel.code, 1);
