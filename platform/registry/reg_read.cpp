@@ -421,6 +421,19 @@ class Parser {
     }
   }
 
+  // For UTF-16 text, where the quoted string at q ends when it has no escapes
+  // (the place of its closing quote); else 0, and ReadQuoted reads it.
+  size_t PlainQuotedEnd(size_t q) const {
+    if constexpr (!std::is_same_v<Unit, char16_t>) {
+      return 0;
+    } else {
+      if (q >= end_ || p_[q] != '"') return 0;
+      size_t close = q + 1;
+      while (close < end_ && p_[close] != '"' && p_[close] != '\\') ++close;
+      return close < end_ && p_[close] == '"' ? close : 0;
+    }
+  }
+
   // A quoted string on the current line, q at the opening quote; leaves q past
   // the closing one.
   bool ReadQuoted(size_t& q, std::u16string& out, const char* what) {
@@ -467,17 +480,21 @@ class Parser {
   bool ReadValue(size_t q, size_t start, size_t startLine) {
     // The name and data are read into buffers kept from one value to the
     // next, and copied once into the document's arena.
-    std::u16string& name = name16_;
     std::vector<uint8_t>& data = data_;
-    name.clear();
     data.clear();
     size_t nameFrom = q + 1;
     bool nameEscaped = false;
+    // In UTF-16 a name without escapes is read where it lies.
+    std::u16string_view name;
     if (p_[q] == '@') {
       ++q;
-    } else if (!ReadQuoted(q, name, "a \" closing the value name")) {
+    } else if (const size_t close = PlainQuotedEnd(q); close != 0) {
+      name = std::u16string_view(reinterpret_cast<const char16_t*>(p_) + q + 1, close - q - 1);
+      q = close + 1;
+    } else if (!ReadQuoted(q, name16_, "a \" closing the value name")) {
       return false;
     } else {
+      name = name16_;
       nameEscaped = escaped_;
     }
     if (name.size() > kMaxValueNameLength) return Fail("a value name of at most 16383 characters");
@@ -505,16 +522,12 @@ class Parser {
     // value's data in one copy; the others are collected first.
     std::u16string_view plain;
     if constexpr (std::is_same_v<Unit, char16_t>) {
-      if (q < end_ && p_[q] == '"') {
-        size_t close = q + 1;
-        while (close < end_ && p_[close] != '"' && p_[close] != '\\') ++close;
-        if (close < end_ && p_[close] == '"') {
-          plain = std::u16string_view(p_ + q + 1, close - q - 1);
-          q = close + 1;
-          if (!RestIsBlankOrComment(q)) return Fail("the end of the line after a quoted string");
-          type = kRegSz;
-          Advance();
-        }
+      if (const size_t close = PlainQuotedEnd(q); close != 0) {
+        plain = std::u16string_view(p_ + q + 1, close - q - 1);
+        q = close + 1;
+        if (!RestIsBlankOrComment(q)) return Fail("the end of the line after a quoted string");
+        type = kRegSz;
+        Advance();
       }
     }
     if (plain.data() != nullptr) {
