@@ -2,6 +2,9 @@
 // the tree is what applying the lines in order gives.
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -264,25 +267,25 @@ class Parser {
       if (ends_.size() < reused) ends_.resize(reused);
       std::copy(prevEnds_.begin(), prevEnds_.begin() + static_cast<ptrdiff_t>(reused), ends_.begin());
     }
+    // Each name ends at a backslash or at the closing bracket.
     for (size_t i = from; i <= close; ++i) {
-      if (i == close || p_[i] == '\\') {
-        // The desktop editor reads a doubled or a trailing backslash after the
-        // root as one separator.
-        if (i == from && count > 0) {
-          from = i + 1;
-          continue;
-        }
-        if (i == from) return Fail("a key name between backslashes");
-        if (count == ends_.size()) ends_.emplace_back();
-        ends_[count] = i - q;
-        if (count == parts.size()) parts.emplace_back();
-        if (count == partFrom_.size()) partFrom_.emplace_back();
-        partFrom_[count] = from;
-        AssignText(parts[count++], std::basic_string_view<Unit>(p_ + from, i - from));
-        if (parts[count - 1].size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
-        if (count > kMaxDepth) return Fail("at most 512 levels of keys");
+      i = FindEither(i, close, u'\\', u'\\');
+      // The desktop editor reads a doubled or a trailing backslash after the
+      // root as one separator.
+      if (i == from && count > 0) {
         from = i + 1;
+        continue;
       }
+      if (i == from) return Fail("a key name between backslashes");
+      if (count == ends_.size()) ends_.emplace_back();
+      ends_[count] = i - q;
+      if (count == parts.size()) parts.emplace_back();
+      if (count == partFrom_.size()) partFrom_.emplace_back();
+      partFrom_[count] = from;
+      AssignText(parts[count++], std::basic_string_view<Unit>(p_ + from, i - from));
+      if (parts[count - 1].size() > kMaxKeyNameLength) return Fail("a key name of at most 255 characters");
+      if (count > kMaxDepth) return Fail("at most 512 levels of keys");
+      from = i + 1;
     }
     if (count == 0) return Fail("a key name in the brackets");
 
@@ -421,6 +424,25 @@ class Parser {
     }
   }
 
+  // The first of the units `a` and `b` in [at, end), or end; UTF-16 text
+  // eight units at a time.
+  size_t FindEither(size_t at, size_t end, char16_t a, char16_t b) const {
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Unit, char16_t>) {
+      const __m128i first = _mm_set1_epi16(static_cast<short>(a)), second = _mm_set1_epi16(static_cast<short>(b));
+      for (; at + 8 <= end; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + at));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, first), _mm_cmpeq_epi16(units, second)));
+        if (hits != 0) return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))) / 2;
+      }
+    }
+#endif
+    while (at < end && static_cast<char16_t>(p_[at]) != a && static_cast<char16_t>(p_[at]) != b) ++at;
+    return at;
+  }
+
+  size_t QuoteOrBackslash(size_t at) const { return FindEither(at, end_, u'"', u'\\'); }
+
   // For UTF-16 text, where the quoted string at q ends when it has no escapes
   // (the place of its closing quote); else 0, and ReadQuoted reads it.
   size_t PlainQuotedEnd(size_t q) const {
@@ -429,7 +451,7 @@ class Parser {
     } else {
       if (q >= end_ || p_[q] != '"') return 0;
       size_t close = q + 1;
-      while (close < end_ && p_[close] != '"' && p_[close] != '\\') ++close;
+      close = QuoteOrBackslash(close);
       return close < end_ && p_[close] == '"' ? close : 0;
     }
   }
@@ -448,7 +470,7 @@ class Parser {
     for (++q; q < end_; ++q) {
       // The run up to the next quote or backslash goes in at once.
       size_t run = q;
-      while (run < end_ && p_[run] != '"' && p_[run] != '\\') ++run;
+      run = QuoteOrBackslash(run);
       units.append(p_ + q, run - q);
       q = run;
       if (q == end_) break;
