@@ -71,11 +71,12 @@ void Drain(int outFd, int errFd, ChildRun& run) {
   }
 }
 
-// Starts the child on `args`: its pid and the read ends of its stdout and
-// stderr, or the errno that kept it from starting. The pipes are made
-// close-on-exec at once, so that a child started meanwhile by another thread
-// holds none of them open.
-int StartChild(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int fds[2]) {
+// Makes two pipes and has `start` hand their write ends to a child as its
+// stdout and stderr: the read ends, or the errno that kept it from starting.
+// The pipes are made close-on-exec at once, so that a child started meanwhile
+// by another thread holds none of them open.
+template <typename Start>
+int StartWithPipes(Start start, int fds[2]) {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return errno;
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -84,42 +85,7 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
     close(outPipe[1]);
     return why;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  // This very executable, whatever it was started as.
-  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (spawned != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return spawned;
-  }
-  fds[0] = outPipe[0];
-  fds[1] = errPipe[0];
-  return 0;
-}
-
-// Hands file `index` to the server with the write ends of two new pipes as
-// its child's stdout and stderr: the read ends, or the errno that kept it
-// from being handed over.
-int StartInServer(ForkServer& server, size_t index, int fds[2]) {
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) return errno;
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    const int why = errno;
-    close(outPipe[0]);
-    close(outPipe[1]);
-    return why;
-  }
-  const int why = server.Start(index, outPipe[1], errPipe[1]);
+  const int why = start(outPipe[1], errPipe[1]);
   close(outPipe[1]);
   close(errPipe[1]);
   if (why != 0) {
@@ -130,6 +96,33 @@ int StartInServer(ForkServer& server, size_t index, int fds[2]) {
   fds[0] = outPipe[0];
   fds[1] = errPipe[0];
   return 0;
+}
+
+// Starts a fresh run of this executable on `args`: its pid, and the read ends
+// of its stdout and stderr.
+int StartChild(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int fds[2]) {
+  return StartWithPipes(
+      [&](int out, int err) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        // This very executable, whatever it was started as.
+        const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned;
+      },
+      fds);
+}
+
+// Hands file `index` to the server, for a child of its own: the read ends of
+// that child's stdout and stderr.
+int StartInServer(ForkServer& server, size_t index, int fds[2]) {
+  return StartWithPipes([&](int out, int err) { return server.Start(index, out, err); }, fds);
 }
 
 bool IsShortOfResources(int error) { return error == EMFILE || error == ENFILE || error == EAGAIN; }
