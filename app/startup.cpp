@@ -51,8 +51,10 @@ BOOL CheckOsVersion() {
 
 void LoadSettings() {
   // Detection first: every read goes to the home screen it chose.
+  BeginStoreRead();
   DetectHomeScreen();
   LoadCurrentSoftkeys();
+  EndStoreRead();
   BuildShortcutCatalog();
   appState.browseFolder = GetSpecialFolder(CSIDL_STARTMENU);
   appState.shortcutFolder = GetSpecialFolder(CSIDL_PROGRAMS);

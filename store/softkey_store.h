@@ -33,6 +33,12 @@ BOOL WriteSoftkeyTarget(SoftkeyId softkey, CString text);
 void BeginStoreChange();
 BOOL EndStoreChange();
 
+// The reads made between the two see one version of the registry, as it was
+// at the first of them: a change another program stores meanwhile shows in
+// all of them or in none.
+void BeginStoreRead();
+void EndStoreRead();
+
 // Back to the home screen's defaults.
 BOOL ResetSoftkeys();
 BOOL ResetManilaSoftkeys();

@@ -1,4 +1,4 @@
-// One command's writes as one change of the registry.
+// One command's writes as one change of the registry, and its reads as one reading.
 #include "app/app_state.h"
 #include "registry/host_registry.h"
 #include "store/softkey_store.h"
@@ -14,3 +14,9 @@ BOOL EndStoreChange() {
   appState.lastRegResult = result;
   return FALSE;
 }
+
+// Likewise the reads of one start-up: the home screen and the four fields come
+// from one version of the file, not partly from the one before a change that
+// another program stored meanwhile.
+void BeginStoreRead() { host::registry::BeginRead(); }
+void EndStoreRead() { host::registry::EndRead(); }

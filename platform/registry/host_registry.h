@@ -66,6 +66,14 @@ LONG EndChange();
 // every call of it is taken back from memory and the file stays as it was.
 void DiscardChange();
 
+// One reading of several values (the home screen and both softkeys): from
+// BeginRead to the matching EndRead, every call sees the file as the first
+// of them found it, so that a change another process stores in between shows
+// all of itself or none; a change stored meanwhile is seen after EndRead.
+// Writes inside still take the file as it is then. Nests; process-wide.
+void BeginRead();
+void EndRead();
+
 // Test hook: the n-th EndChange from now that has something to save fails as
 // the rename would (ERROR_WRITE_FAULT); 0 disarms.
 void FailChangeEnd(int n);

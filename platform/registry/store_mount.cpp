@@ -91,6 +91,7 @@ void Unmount() {
   s.hashed = false;
   s.settled = false;
   s.cleaned = false;
+  s.readFresh = false;  // a file mounted next is read afresh by the read in progress
   s.file.clear();
   s.mounted = false;
 }

@@ -60,6 +60,11 @@ struct State {
   Temporary pending;
   std::vector<std::function<void()>> undo;
 
+  // Between BeginRead and EndRead: how deep, and whether a call has brought
+  // the document up to date with the file since the outermost BeginRead.
+  int readDepth = 0;
+  bool readFresh = false;
+
   // Between StartRecording and TakeRecording: changes stay in memory, and each
   // set and removal is kept here.
   bool recording = false;
@@ -87,7 +92,8 @@ void Remember(State& s, const struct stat& st, const struct timespec& seenAt, co
 // otherwise the last good contents stay.
 LONG Refresh(State& s, bool strict, const FileLock* lock);
 // Before a read: the shared lock, when there is a lock file to take it on;
-// nothing inside a change, whose lock this process holds already.
+// nothing inside a change, whose lock this process holds already, nor after
+// the first read of a BeginRead.
 void RefreshForRead(State& s);
 
 // Takes the process lock and then the file lock (or the lock of the change in

@@ -105,9 +105,22 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
 }
 
 void RefreshForRead(State& s) {
-  if (!s.mounted || s.changeLock != nullptr || s.recording) return;
+  if (!s.mounted || s.changeLock != nullptr || s.recording || s.readFresh) return;
   FileLock lock(s.file, FileLock::kShared);
   Refresh(s, false, lock.error() == ERROR_SUCCESS ? &lock : nullptr);
+  s.readFresh = s.readDepth > 0;
+}
+
+void BeginRead() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  ++s.readDepth;
+}
+
+void EndRead() {
+  State& s = S();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (s.readDepth > 0 && --s.readDepth == 0) s.readFresh = false;
 }
 
 Mutation::Mutation(State& s) : guard(s.mutex) {

@@ -1,7 +1,8 @@
 // Two `softkeys set` commands on one image at the same moment, as two scripts
 // (or a script and the dialog) would run them: each command is one change of
 // the registry, so the softkey ends with one command's label and target, and
-// both commands say they succeeded only because both did.
+// both commands say they succeeded only because both did. A `softkeys show`
+// meanwhile reads one version of the registry: one command's label and target.
 #include "tests/support/executable.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,40 @@ TEST(ConcurrentSet, TwoCommandsAtOnceEndWithOneCommandsLabelAndTarget) {
     }
     EXPECT_EQ(mixed, 0);
   }
+}
+
+TEST(ConcurrentSet, AShowMeanwhileSaysOneCommandsLabelAndTarget) {
+  constexpr int kSets = 300;
+  const fs::path image = NewImage(Scratch("show") / "image", "today");
+  const pid_t writer = fork();
+  if (writer == 0) {
+    for (int n = 0; n < kSets; ++n) {
+      const std::string name = n % 2 == 0 ? "A" : "B";
+      const pid_t set = Start({"softkeys", "set", "left", "--label", name, "--target", "\\Windows\\" + name + ".exe",
+                               "--image", image.string()});
+      if (Wait(set) != 0) _exit(1);
+    }
+    _exit(0);
+  }
+  ASSERT_GT(writer, 0);
+  int shows = 0, mixed = 0;
+  int status = 0;
+  while (waitpid(writer, &status, WNOHANG) == 0) {
+    Result shown = Quendar({"softkeys", "show", "--json", "--image", image.string()});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    Json json;
+    ASSERT_TRUE(ParseJson(shown.out.substr(0, shown.out.find('\n')), json)) << shown.out;
+    const std::string label = Utf8(json["left"]["label"].text), target = Utf8(json["left"]["target"].text);
+    ++shows;
+    if (label != "A" && label != "B") continue;  // before the first set
+    if (target != "\\Windows\\" + label + ".exe") {
+      ++mixed;
+      ADD_FAILURE() << "show " << shows << ": label " << label << ", target " << target;
+    }
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(shows, 50);
+  EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Several calls made as one change of the file (BeginChange .. EndChange):
 // another process sees all of them or none, two such changes never mix, a
 // failed call fails alone, and a failed save or a DiscardChange takes the
-// whole change back.
+// whole change back. The reads of one reading (BeginRead .. EndRead) see one
+// version of the file.
 
 #include <sys/wait.h>
 
@@ -207,6 +208,42 @@ TEST_F(ChangeTest, TwoProcessesRacingNeverMixAndAReaderSeesWholeChanges) {
   Remount();
   EXPECT_EQ(Text(u"Label"), Text(u"Target"));
   EXPECT_NE(Text(u"Label"), u"old");
+}
+
+TEST_F(ChangeTest, AReadingSeesTheFileAsItsFirstReadFoundIt) {
+  auto changeInChild = [this](const std::u16string& text) {
+    return Wait(InChild([text] {
+      reg::BeginChange();
+      bool ok = SetText(u"Label", text) == ERROR_SUCCESS && SetText(u"Target", text) == ERROR_SUCCESS;
+      return reg::EndChange() == ERROR_SUCCESS && ok ? 0 : 1;
+    }));
+  };
+  reg::BeginRead();
+  reg::BeginRead();  // nested: only the outermost ends the reading
+  EXPECT_EQ(Text(u"Label"), u"old");
+  ASSERT_EQ(changeInChild(u"new"), 0);
+  EXPECT_EQ(Text(u"Target"), u"old");
+  reg::EndRead();
+  EXPECT_EQ(Text(u"Target"), u"old");
+  reg::EndRead();
+  EXPECT_EQ(Text(u"Label"), u"new");
+  EXPECT_EQ(Text(u"Target"), u"new");
+
+  // Outside a reading each call sees the file as it is then; a write inside
+  // one still takes the file as it is, and what it leaves is what the reading
+  // sees from then on.
+  ASSERT_EQ(changeInChild(u"newer"), 0);
+  EXPECT_EQ(Text(u"Label"), u"newer");
+  reg::BeginRead();
+  EXPECT_EQ(Text(u"Label"), u"newer");
+  ASSERT_EQ(changeInChild(u"newest"), 0);
+  ASSERT_EQ(SetText(u"Label", u"mine"), ERROR_SUCCESS);
+  EXPECT_EQ(Text(u"Label"), u"mine");
+  EXPECT_EQ(Text(u"Target"), u"newest");
+  reg::EndRead();
+  Remount();
+  EXPECT_EQ(Text(u"Label"), u"mine");
+  EXPECT_EQ(Text(u"Target"), u"newest");
 }
 
 TEST_F(ChangeTest, OneChangeOfSeveralCallsIsWrittenOnceOrNotAtAll) {
