@@ -37,14 +37,6 @@ std::u16string PathOf(const Document& doc, const Key& key) {
 // ASCII, which nearly every name is, without the call into the table.
 char16_t FoldCaseWide(char16_t c) { return host::ToUpper(c); }
 
-bool NamesEqual(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 std::u16string FoldName(std::u16string_view name) {
   std::u16string folded(name);
   for (char16_t& c : folded) c = FoldCase(c);

@@ -192,7 +192,14 @@ inline char16_t FoldCase(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
   return FoldCaseWide(c);
 }
-bool NamesEqual(std::u16string_view a, std::u16string_view b);
+// Inline, as a key's names are compared with each new one.
+inline bool NamesEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
 std::u16string FoldName(std::u16string_view name);
 
 // The key's path as the file names it, from the root's name.

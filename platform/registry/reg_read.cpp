@@ -73,6 +73,28 @@ std::string QuotedForError(std::u16string_view name) {
   return "\"" + host::ToUtf8(escaped) + "\"";
 }
 
+// Leaves the bytes a resize adds as they are: every one of them is written
+// before it is read, and a value's room is made afresh for each line.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) {}  // NOLINT: converts as std::allocator does
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using DataBuffer = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
 template <typename Unit>
 class Parser {
  public:
@@ -502,7 +524,7 @@ class Parser {
   bool ReadValue(size_t q, size_t start, size_t startLine) {
     // The name and data are read into buffers kept from one value to the
     // next, and copied once into the document's arena.
-    std::vector<uint8_t>& data = data_;
+    DataBuffer& data = data_;
     data.clear();
     size_t nameFrom = q + 1;
     bool nameEscaped = false;
@@ -642,7 +664,7 @@ class Parser {
   // Comma-separated bytes, continued over lines ending in a backslash; a blank
   // or comment line among the continued ones is passed over, and the data may
   // end with the file. Leaves pos_ at the line after the last one used.
-  bool ReadHexBytes(size_t q, std::vector<uint8_t>& data) {
+  bool ReadHexBytes(size_t q, DataBuffer& data) {
     data.reserve((end_ - q + 1) / 3);
     for (;;) {
       // The editor's own form, two digits and a comma, without the general
@@ -718,7 +740,7 @@ class Parser {
   bool escaped_ = false;               // the last quoted string had a \ escape
   std::u16string name16_;              // the name of the value being read
   std::u16string text16_;              // its quoted string
-  std::vector<uint8_t> data_;          // its data
+  DataBuffer data_;                    // its data
 };
 
 // The offset of the first byte that is not part of well-formed UTF-8 (no
