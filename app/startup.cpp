@@ -51,10 +51,11 @@ BOOL CheckOsVersion() {
 
 void LoadSettings() {
   // Detection first: every read goes to the home screen it chose.
-  BeginStoreRead();
-  DetectHomeScreen();
-  LoadCurrentSoftkeys();
-  EndStoreRead();
+  {
+    StoreReading reading;
+    DetectHomeScreen();
+    LoadCurrentSoftkeys();
+  }
   BuildShortcutCatalog();
   appState.browseFolder = GetSpecialFolder(CSIDL_STARTMENU);
   appState.shortcutFolder = GetSpecialFolder(CSIDL_PROGRAMS);

@@ -38,6 +38,13 @@ BOOL EndStoreChange();
 // all of them or in none.
 void BeginStoreRead();
 void EndStoreRead();
+// The same for a scope: the reading ends however the scope is left.
+struct StoreReading {
+  StoreReading() { BeginStoreRead(); }
+  ~StoreReading() { EndStoreRead(); }
+  StoreReading(const StoreReading&) = delete;
+  StoreReading& operator=(const StoreReading&) = delete;
+};
 
 // Back to the home screen's defaults.
 BOOL ResetSoftkeys();

@@ -70,7 +70,8 @@ void DiscardChange();
 // BeginRead to the matching EndRead, every call sees the file as the first
 // of them found it, so that a change another process stores in between shows
 // all of itself or none; a change stored meanwhile is seen after EndRead.
-// Writes inside still take the file as it is then. Nests; process-wide.
+// Writes inside still take the file as it is then. Nests; process-wide;
+// Unmount ends it.
 void BeginRead();
 void EndRead();
 

@@ -91,7 +91,9 @@ void Unmount() {
   s.hashed = false;
   s.settled = false;
   s.cleaned = false;
-  s.readFresh = false;  // a file mounted next is read afresh by the read in progress
+  // Ends any reading, as it ends a change: what is mounted next is read afresh.
+  s.readDepth = 0;
+  s.readFresh = false;
   s.file.clear();
   s.mounted = false;
 }

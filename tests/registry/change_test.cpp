@@ -244,6 +244,18 @@ TEST_F(ChangeTest, AReadingSeesTheFileAsItsFirstReadFoundIt) {
   Remount();
   EXPECT_EQ(Text(u"Label"), u"mine");
   EXPECT_EQ(Text(u"Target"), u"newest");
+
+  // An unmount ends a reading left open: the file mounted next follows its
+  // changes, and the late EndRead changes nothing.
+  reg::BeginRead();
+  EXPECT_EQ(Text(u"Label"), u"mine");
+  Remount();
+  EXPECT_EQ(Text(u"Label"), u"mine");
+  ASSERT_EQ(changeInChild(u"last"), 0);
+  EXPECT_EQ(Text(u"Label"), u"last");
+  reg::EndRead();
+  ASSERT_EQ(changeInChild(u"after"), 0);
+  EXPECT_EQ(Text(u"Label"), u"after");
 }
 
 TEST_F(ChangeTest, OneChangeOfSeveralCallsIsWrittenOnceOrNotAtAll) {
