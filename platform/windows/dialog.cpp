@@ -11,11 +11,6 @@ using namespace host::windows::internal;
 
 namespace {
 
-bool Fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
-
 // round(n / d) with halves up, for either sign of n (d > 0).
 LONG RoundDiv(int64_t n, int64_t d) {
   int64_t twice = 2 * n + d;

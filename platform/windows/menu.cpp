@@ -6,11 +6,6 @@ using namespace host::windows::internal;
 
 namespace {
 
-bool Fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
-
 Menu* FindMenu(HMENU menu) {
   auto& menus = S().menus;
   auto it = menus.find(menu);

@@ -16,11 +16,6 @@ using namespace host::windows::internal;
 
 namespace {
 
-bool Fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
-
 bool Matches(const MSG& m, HWND hwnd, UINT low, UINT high) {
   if (low || high) {
     if (m.message < low || m.message > high) return false;

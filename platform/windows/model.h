@@ -156,6 +156,13 @@ struct State {
   KeyState pendingKeys{};  // the host's keys as the input posted last left them
 };
 
+// Sets the thread's last error and gives the failing result; a call whose
+// result is no BOOL returns `Fail(error), result`.
+inline bool Fail(DWORD error) {
+  SetLastError(error);
+  return false;
+}
+
 State& S();
 using Lock = std::unique_lock<std::recursive_mutex>;
 inline Lock Locked() { return Lock(S().mutex); }

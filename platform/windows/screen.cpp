@@ -14,11 +14,6 @@ using namespace host::windows::internal;
 
 namespace {
 
-bool Fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
-
 int Scaled(int pixelsAt96) { return (pixelsAt96 * CurrentScreen().dpi + 48) / 96; }
 
 // Puts full-screen windows and menu bars where the current screen wants them.

@@ -168,11 +168,6 @@ using namespace host::windows::internal;
 
 namespace {
 
-bool Fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
-
 // Destroys `window` and everything below and owned by it: WM_DESTROY goes
 // to the parent before its children, WM_NCDESTROY to the children first.
 void Unlink(HWND window);
