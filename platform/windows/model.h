@@ -178,6 +178,7 @@ RECT ScreenRect(const Window& w);        // window rectangle, screen pixels
 RECT ClientScreenRect(const Window& w);  // client area, screen pixels
 RECT ClientRectOf(const Window& w);      // client area, own coordinates
 std::vector<HWND>& Siblings(const Window& w);
+bool Restack(Window& w, HWND after);  // SetWindowPos's insert-after; whether the order changed
 WindowClass* FindClass(LPCWSTR name);
 uint64_t Now();
 
