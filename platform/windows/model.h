@@ -179,6 +179,7 @@ RECT ClientScreenRect(const Window& w);  // client area, screen pixels
 RECT ClientRectOf(const Window& w);      // client area, own coordinates
 std::vector<HWND>& Siblings(const Window& w);
 bool Restack(Window& w, HWND after);  // SetWindowPos's insert-after; whether the order changed
+bool ContainsFocus(HWND window);  // the focus is the window or inside it
 WindowClass* FindClass(LPCWSTR name);
 uint64_t Now();
 
