@@ -1,5 +1,5 @@
-// Windows: classes, creation and destruction, the hierarchy and stacking
-// order, geometry, styles and slots, text, visibility, enabling and focus.
+// Window objects: creation and destruction, and the hierarchy of parents,
+// owners and children.
 #include "windows/model.h"
 
 #include <algorithm>
@@ -171,6 +171,8 @@ BOOL IsWindow(HWND hWnd) {
   return Find(hWnd) != nullptr;
 }
 
+// ---- The hierarchy ----
+
 BOOL IsChild(HWND hWndParent, HWND hWnd) {
   Lock lock = Locked();
   Window* w = Find(hWnd);
@@ -242,47 +244,9 @@ int GetDlgCtrlID(HWND hWnd) {
   return (w->style & WS_CHILD) ? w->id : 0;
 }
 
-// Drawing is the front end's; the model has nothing to repaint.
-BOOL UpdateWindow(HWND hWnd) { return IsWindow(hWnd) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE); }
-BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL) { return (!hWnd || IsWindow(hWnd)) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE); }
-
-// ---- Host side: the model for drawing ----
+// ---- Host side ----
 
 namespace host::windows {
-
-std::optional<WindowInfo> GetWindowInfo(HWND window) {
-  Lock lock = Locked();
-  Window* w = Find(window);
-  if (!w) return std::nullopt;
-  WindowInfo info;
-  info.handle = w->handle;
-  info.parent = w->parent;
-  info.owner = w->owner;
-  info.className = w->className;
-  info.kind = w->kind;
-  info.id = w->id;
-  info.text = w->text;
-  info.style = w->style;
-  info.exStyle = w->exStyle;
-  info.rect = ScreenRect(*w);
-  info.clientRect = ClientScreenRect(*w);
-  info.visible = (w->style & WS_VISIBLE) != 0;
-  info.enabled = !(w->style & WS_DISABLED);
-  info.focused = S().focus == window;
-  info.fullScreen = w->fullScreen;
-  info.menuBar = w->menuBar;
-  info.readOnly = (w->style & ES_READONLY) != 0 && w->kind == ControlKind::Edit;
-  info.selStart = w->selStart;
-  info.selEnd = w->selEnd;
-  info.scrollX = w->scrollX;
-  info.items = w->items;
-  info.selection = w->selection;
-  if (w->kind == ControlKind::ComboBox) FillComboInfo(*w, info);
-  info.check = w->check;
-  info.bigIcon = w->bigIcon;
-  info.smallIcon = w->smallIcon;
-  return info;
-}
 
 std::vector<HWND> TopLevelWindows() {
   Lock lock = Locked();
