@@ -526,7 +526,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
       case WM_CHAR: {
         if (!IsList(w->style)) {
           WCHAR ch = static_cast<WCHAR>(wParam);
-          if (ch < 0x20 && ch != u'\b') return 0;
+          // Control characters are no text (DEL is Ctrl+Backspace).
+          if ((ch < 0x20 && ch != u'\b') || ch == 0x7F) return 0;
           if (ch == u'\b') {
             if (!w->text.empty()) w->text.pop_back();
           } else {

@@ -166,10 +166,13 @@ LRESULT OnChar(HWND hWnd, WCHAR ch) {
     if (ch == u'\t' || ch == 0x1B || (ch == u'\r' && !multiline)) return Effect::None;
     if (ch < 0x20 && ch != u'\b' && ch != u'\r') return Effect::None;
     if (ReadOnly(w)) return Effect::Refused;
-    if (ch == u'\b') {
+    // Backspace takes the character before the caret, Ctrl+Backspace (DEL)
+    // the word before it, as Ctrl+Left would move; either takes a selection.
+    if (ch == u'\b' || ch == 0x7F) {
       if (Low(w) == High(w)) {
-        if (Low(w) == 0) return Effect::None;
-        w.selStart = Low(w) - 1;
+        const int from = ch == u'\b' ? Low(w) - 1 : WordStartBefore(w, Low(w));
+        if (from < 0 || from == Low(w)) return Effect::None;
+        w.selStart = from;
         w.selEnd = High(w);
       }
       return Replace(w, u"", false);

@@ -205,6 +205,8 @@ BOOL TranslateMessage(const MSG* lpMsg) {
   // Ctrl with a letter gives its control character (Ctrl+C is 0x03).
   else if (vk >= 'A' && vk <= 'Z') ch = static_cast<WCHAR>(control ? vk - 'A' + 1 : shift ? vk : vk + 32);
   else if (vk >= '0' && vk <= '9') ch = control ? 0 : static_cast<WCHAR>(vk);
+  // Ctrl+Backspace gives DEL, which an edit takes as deleting a word.
+  else if (vk == VK_BACK && control) ch = 0x7F;
   else if (vk == VK_SPACE || vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) ch = static_cast<WCHAR>(vk);
   if (!ch) return FALSE;
   Post(lpMsg->hwnd, WM_CHAR, ch, lpMsg->lParam);

@@ -252,4 +252,19 @@ TEST_F(DropTest, ShowDropDownLeavesADisabledBoxClosed) {
   EXPECT_EQ(std::vector<int>{}, Codes());
 }
 
+// A drop-down's own field takes typed letters and Backspace; the characters
+// of the control keys, Ctrl+Backspace's DEL among them, are no text in it.
+TEST_F(WindowTest, ADropDownsFieldTakesNoControlCharacters) {
+  host::ScriptedFrontEnd fe;
+  HWND combo = Child(TopLevel(), 5, {0, 0, 100, 80}, u"ComboBox", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN);
+  SetFocus(combo);
+  const KeyModifiers ctrl{false, true, false};
+  for (UINT vk : {UINT{'N'}, UINT{'E'}, UINT{'W'}, UINT{VK_BACK}, UINT{VK_TAB}}) ASSERT_TRUE(PressKey(vk));
+  ASSERT_TRUE(PressKey(VK_BACK, ctrl));
+  ASSERT_TRUE(PressKey('Q', ctrl));
+  WCHAR text[16] = {};
+  GetWindowTextW(combo, text, 16);
+  EXPECT_EQ(std::u16string(u"ne"), std::u16string(text));
+}
+
 }  // namespace

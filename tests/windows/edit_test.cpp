@@ -159,12 +159,13 @@ TEST_F(EditKeysTest, ReadOnlyAllowsOnlySelectionAndCopy) {
   SendMessageW(readOnly, EM_SETSEL, 0, -1);
   fe.SetClipboardText(u"pasted");
   Log().clear();
-  Press(Type(u"x\b") + Key(VK_DELETE) + Key(VK_DELETE, kShift) + Key('X', kCtrl) + Key('V', kCtrl) + Key('Z', kCtrl));
+  Press(Type(u"x\b") + Key(VK_DELETE) + Key(VK_BACK, kCtrl) + Key(VK_DELETE, kShift) + Key('X', kCtrl) +
+        Key('V', kCtrl) + Key('Z', kCtrl));
   EXPECT_EQ(path, Text(readOnly));
   EXPECT_EQ(u"pasted", fe.ClipboardText());
   EXPECT_TRUE(Commands(dialog).empty());
   // Typing and deleting beep; the clipboard keys are quietly refused.
-  EXPECT_EQ(3u, fe.Beeps().size());
+  EXPECT_EQ(4u, fe.Beeps().size());
   // Selecting and copying work.
   Press(Key(VK_HOME) + Key(VK_RIGHT, kShift, 8) + Key('C', kCtrl));
   EXPECT_EQ(std::make_pair(DWORD{0}, DWORD{8}), Sel(readOnly));
@@ -190,14 +191,16 @@ TEST_F(EditKeysTest, TheDialogsFirstFocusSelectsAllAndTypingReplacesIt) {
 
 // Ctrl with an arrow moves by word, as the device's edit does: right to the
 // start of the next word, left to the start of this word or the one before;
-// with Shift it selects as far.
-TEST_F(EditKeysTest, CtrlArrowsMoveAndSelectByWord) {
+// with Shift it selects as far. Ctrl+Backspace deletes as far as Ctrl+Left
+// would move, or the selection.
+TEST_F(EditKeysTest, CtrlKeysMoveSelectAndDeleteByWord) {
   constexpr KeyModifiers kShiftCtrl{true, true, false};
   struct Case {
     const char* name;
     int selStart, selEnd;
     Strokes keys;
     DWORD start, end;
+    std::u16string text = u"New  Mail now";  // afterwards
   };
   // "New  Mail now": words start at 0, 5 and 10; the text ends at 13.
   const Case cases[] = {
@@ -214,6 +217,14 @@ TEST_F(EditKeysTest, CtrlArrowsMoveAndSelectByWord) {
       {"Shift+Ctrl+Right twice", 0, 0, Key(VK_RIGHT, kShiftCtrl, 2), 0, 10},
       {"Shift+Ctrl+Left from the end", 13, 13, Key(VK_LEFT, kShiftCtrl), 10, 13},
       {"Shift+Ctrl+Left back past the anchor", 7, 7, Key(VK_RIGHT, kShiftCtrl) + Key(VK_LEFT, kShiftCtrl), 5, 7},
+      {"Ctrl+Backspace from the end", 13, 13, Key(VK_BACK, kCtrl), 10, 10, u"New  Mail "},
+      {"Ctrl+Backspace twice", 13, 13, Key(VK_BACK, kCtrl, 2), 5, 5, u"New  "},
+      {"Ctrl+Backspace inside a word", 7, 7, Key(VK_BACK, kCtrl), 5, 5, u"New  il now"},
+      {"Ctrl+Backspace at a word's start", 5, 5, Key(VK_BACK, kCtrl), 0, 0, u"Mail now"},
+      {"Ctrl+Backspace from a blank", 4, 4, Key(VK_BACK, kCtrl), 0, 0, u" Mail now"},
+      {"Ctrl+Backspace at the start", 0, 0, Key(VK_BACK, kCtrl), 0, 0},
+      {"Ctrl+Backspace removes a selection", 1, 3, Key(VK_BACK, kCtrl), 1, 1, u"N  Mail now"},
+      {"Ctrl+Z brings the word back selected", 13, 13, Key(VK_BACK, kCtrl) + Key('Z', kCtrl), 10, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +232,7 @@ TEST_F(EditKeysTest, CtrlArrowsMoveAndSelectByWord) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
     Press(c.keys);
-    EXPECT_EQ(u"New  Mail now", Text(edit));
+    EXPECT_EQ(c.text, Text(edit));
     EXPECT_EQ(std::make_pair(c.start, c.end), Sel(edit));
   }
   // Typing after a word step lands there.
