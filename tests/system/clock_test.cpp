@@ -136,20 +136,34 @@ TEST(ClockShutdown, NoSleeperEverReturns) {
 namespace {
 
 // The time of day moves with the device clock, a manual one too, and wraps
-// at midnight.
+// at midnight; a time set outside the day (an hour back from half past
+// midnight) wraps into it.
 TEST_F(Clock, TheTimeOfDayFollowsTheDeviceClock) {
   const int before = clk::MinutesPastMidnight();
   EXPECT_GE(before, 0);
   EXPECT_LT(before, 1440);
-  clk::SetTimeOfDay(9 * 60 + 5);
-  EXPECT_EQ(clk::MinutesPastMidnight(), 9 * 60 + 5);
-  clk::Advance(59'999);
-  EXPECT_EQ(clk::MinutesPastMidnight(), 9 * 60 + 5);
-  clk::Advance(1);
-  EXPECT_EQ(clk::MinutesPastMidnight(), 9 * 60 + 6);
-  clk::SetTimeOfDay(23 * 60 + 59);
-  clk::Advance(60'000);
-  EXPECT_EQ(clk::MinutesPastMidnight(), 0);
+  struct Case {
+    const char* name;
+    int set;             // minutes past midnight
+    uint64_t advance;    // milliseconds
+    int minutes;         // afterwards
+  };
+  const Case cases[] = {
+      {"as set", 9 * 60 + 5, 0, 9 * 60 + 5},
+      {"a minute less a millisecond on", 9 * 60 + 5, 59'999, 9 * 60 + 5},
+      {"a minute on", 9 * 60 + 5, 60'000, 9 * 60 + 6},
+      {"a minute on from 23:59", 23 * 60 + 59, 60'000, 0},
+      {"set past the day's end", 24 * 60 + 61, 0, 61},
+      {"set an hour back from 00:30", 30 - 60, 0, 23 * 60 + 30},
+      {"set a day back", -24 * 60, 0, 0},
+      {"set a minute back from midnight, then a minute on", -1, 60'000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clk::SetTimeOfDay(c.set);
+    clk::Advance(c.advance);
+    EXPECT_EQ(clk::MinutesPastMidnight(), c.minutes);
+  }
 }
 
 }  // namespace
