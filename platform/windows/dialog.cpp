@@ -423,10 +423,7 @@ INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const resources::DialogTemplat
   if (owner && !IsWindow(owner)) return Fail(ERROR_INVALID_WINDOW_HANDLE), -1;
   HWND window = BuildDialog(instance, dialog, owner, proc, param, true);
   if (!window) return -1;
-  // The owner takes no input while its modal dialog runs.
-  bool ownerEnabled = owner && IsWindowEnabled(owner);
-  HWND ownerFocus = GetFocus();
-  if (ownerEnabled) EnableWindow(owner, FALSE);
+  ModalOwner modal(owner);
   bool ended = false, visible = false;
   {
     Lock lock = Locked();
@@ -436,10 +433,9 @@ INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const resources::DialogTemplat
   }
   if (visible && !ended) ShowWindow(window, SW_SHOW);
   INT_PTR result = RunModal(window);
-  if (ownerEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+  modal.Release();
   if (IsWindow(window)) DestroyWindow(window);
-  // Reactivated, the owner gives the focus back to the control that had it.
-  if (ownerEnabled && ownerFocus && IsWindow(ownerFocus) && !GetFocus()) SetFocus(ownerFocus);
+  modal.ReturnFocus();
   return result;
 }
 

@@ -17,6 +17,19 @@ bool ContainsFocus(HWND window) {
   return false;
 }
 
+ModalOwner::ModalOwner(HWND owner)
+    : owner_(owner), focus_(GetFocus()), disabled_(owner && IsWindowEnabled(owner)) {
+  if (disabled_) EnableWindow(owner_, FALSE);
+}
+
+void ModalOwner::Release() {
+  if (disabled_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
+}
+
+void ModalOwner::ReturnFocus() {
+  if (disabled_ && IsWindow(owner_) && focus_ && IsWindow(focus_) && !GetFocus()) SetFocus(focus_);
+}
+
 }  // namespace host::windows::internal
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {

@@ -207,6 +207,21 @@ void DialogFocus(HWND control);
 // Whether the dialog manager consumed the key (Tab, Enter, Escape).
 bool DialogKey(HWND dialog, const MSG& msg);
 HWND DialogOf(HWND window);  // the nearest dialog at or above window
+
+// The owner of a modal message box or dialog takes no input while it runs.
+// Released, it is enabled again; reactivated, it returns the focus to the
+// control that had it, unless another took the focus meanwhile.
+class ModalOwner {
+ public:
+  explicit ModalOwner(HWND owner);  // disables an enabled owner
+  void Release();
+  void ReturnFocus();  // after Release
+ private:
+  HWND owner_;
+  HWND focus_;
+  bool disabled_;
+};
+
 void RunCalls();
 void BecomeUiThread();
 

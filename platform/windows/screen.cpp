@@ -267,15 +267,10 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     Lock lock = Locked();
     for (Window* w = Find(owner); w && w->parent; w = Find(w->parent)) owner = w->parent;
   }
-  bool disabled = owner && IsWindowEnabled(owner);
-  HWND focus = GetFocus();
-  if (disabled) EnableWindow(owner, FALSE);
+  ModalOwner modal(owner);
   int answer = fe->MessageBox(owner, FromPointer(lpText), lpCaption ? std::u16string(lpCaption) : std::u16string(u"Error"), uType);
-  if (disabled && IsWindow(owner)) {
-    EnableWindow(owner, TRUE);
-    // Reactivated, the owner gives the focus back to the control that had it.
-    if (focus && IsWindow(focus) && !GetFocus()) SetFocus(focus);
-  }
+  modal.Release();
+  modal.ReturnFocus();
   return answer;
 }
 
