@@ -58,17 +58,6 @@ HWND KeyTarget() {
   return target ? target : ActiveWindow();
 }
 
-// Runs a key message as the loop of its window would: the dialog manager
-// first, else TranslateMessage and the window's procedure.
-void RunKey(const MSG& msg) {
-  MSG m = msg;
-  HWND dialog = DialogOf(m.hwnd);
-  if (!dialog || !IsDialogMessageW(dialog, &m)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
 }  // namespace
 
 namespace host::windows::internal {
@@ -177,7 +166,8 @@ bool PressKey(UINT vk, KeyModifiers modifiers) {
     HWND to = KeyTarget();
     if (!to) return;
     UINT message = modifiers.alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    RunKey(MSG{to, message, vk, down ? 1 : static_cast<LPARAM>(0xC0000001u), static_cast<DWORD>(Now()), {0, 0}});
+    MSG key{to, message, vk, down ? 1 : static_cast<LPARAM>(0xC0000001u), static_cast<DWORD>(Now()), {0, 0}};
+    RunMessage(key);
     // The character TranslateMessage posted, and what the key itself posted.
     PumpPending();
   };

@@ -84,6 +84,14 @@ void Wake() {
   if (host::FrontEnd* fe = host::CurrentFrontEnd()) fe->Wake();
 }
 
+void RunMessage(MSG& msg) {
+  HWND dialog = DialogOf(msg.hwnd);
+  if (!dialog || !IsDialogMessageW(dialog, &msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 void RunCalls() {
   if (!IsUiThread()) return;
   for (;;) {
@@ -274,27 +282,18 @@ void PumpPending() {
   for (;;) {
     RunCalls();
     MSG msg;
-    bool got = false;
     {
       Lock lock = Locked();
-      if (!S().posted.empty()) {
-        Posted taken = S().posted.front();
-        S().posted.pop_front();
-        msg = taken;
-        got = Took(taken, msg);
-        if (!got) continue;
+      if (S().posted.empty()) {
+        if (S().calls.empty()) return;
+        continue;
       }
+      Posted taken = S().posted.front();
+      S().posted.pop_front();
+      msg = taken;
+      if (!Took(taken, msg)) continue;
     }
-    if (!got) {
-      Lock lock = Locked();
-      if (S().calls.empty()) return;
-      continue;
-    }
-    HWND dialog = DialogOf(msg.hwnd);
-    if (!dialog || !IsDialogMessageW(dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    RunMessage(msg);
   }
 }
 

@@ -222,6 +222,9 @@ class ModalOwner {
   bool disabled_;
 };
 
+// Runs a message as the loop of its window would: the dialog manager of its
+// dialog first, else TranslateMessage and the window's procedure.
+void RunMessage(MSG& msg);
 void RunCalls();
 void BecomeUiThread();
 
