@@ -33,6 +33,12 @@ LONG_PTR Slot(HWND dialog, int index) {
   return it == w->extra.end() ? 0 : it->second;
 }
 
+// Escape and closing: IDCANCEL, from the dialog's cancel button if it has one.
+void Cancel(HWND dialog) {
+  HWND cancel = ItemWithId(dialog, IDCANCEL);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+}
+
 bool TakesTab(HWND window) {
   Lock lock = Locked();
   Window* w = Find(window);
@@ -99,19 +105,9 @@ bool DialogKey(HWND dialog, const MSG& msg) {
         SendMessageW(next, BM_CLICK, 0, 0);
       return true;
     }
-    case VK_ESCAPE: {
-      HWND cancel = nullptr;
-      {
-        Lock lock = Locked();
-        if (Window* w = Find(dialog)) {
-          for (HWND child : w->children) {
-            if (Find(child)->id == IDCANCEL) cancel = child;
-          }
-        }
-      }
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+    case VK_ESCAPE:
+      Cancel(dialog);
       return true;
-    }
     case VK_RETURN: {
       // A focused push button is the default one while it has the focus;
       // otherwise the dialog's default id, else IDOK.
@@ -122,15 +118,7 @@ bool DialogKey(HWND dialog, const MSG& msg) {
       }
       LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
       int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
-      HWND button = nullptr;
-      {
-        Lock lock = Locked();
-        if (Window* w = Find(dialog)) {
-          for (HWND child : w->children) {
-            if (Find(child)->id == id) button = child;
-          }
-        }
-      }
+      HWND button = ItemWithId(dialog, id);
       if (button && !IsWindowEnabled(button)) {
         MessageBeep(MB_OK);
         return true;
@@ -174,19 +162,9 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_INITDIALOG:
       return FALSE;
-    case WM_CLOSE: {
-      HWND cancel = nullptr;
-      {
-        Lock lock = Locked();
-        if (Window* w = Find(hDlg)) {
-          for (HWND child : w->children) {
-            if (Find(child)->id == IDCANCEL) cancel = child;
-          }
-        }
-      }
-      SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+    case WM_CLOSE:
+      Cancel(hDlg);
       return 0;
-    }
     case DM_GETDEFID: {
       Lock lock = Locked();
       Window* w = Find(hDlg);

@@ -178,6 +178,7 @@ RECT ScreenRect(const Window& w);        // window rectangle, screen pixels
 RECT ClientScreenRect(const Window& w);  // client area, screen pixels
 RECT ClientRectOf(const Window& w);      // client area, own coordinates
 std::vector<HWND>& Siblings(const Window& w);
+HWND ItemWithId(HWND dialog, int id);  // GetDlgItem's child, leaving the last error alone
 bool Restack(Window& w, HWND after);  // SetWindowPos's insert-after; whether the order changed
 bool ContainsFocus(HWND window);  // the focus is the window or inside it
 WindowClass* FindClass(LPCWSTR name);

@@ -7,6 +7,21 @@
 using namespace host::windows;
 using namespace host::windows::internal;
 
+namespace host::windows::internal {
+
+HWND ItemWithId(HWND dialog, int id) {
+  Lock lock = Locked();
+  Window* w = Find(dialog);
+  if (!w) return nullptr;
+  // The first in the stacking order, should two share the id.
+  for (HWND child : w->children) {
+    if (Find(child)->id == id) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace host::windows::internal
+
 namespace {
 
 // Destroys `window` and everything below and owned by it: WM_DESTROY goes
@@ -229,12 +244,9 @@ HWND GetDesktopWindow() { return nullptr; }
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
   Lock lock = Locked();
-  Window* w = Find(hDlg);
-  if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
-  for (HWND child : w->children) {
-    if (Find(child)->id == nIDDlgItem) return child;
-  }
-  return Fail(ERROR_CONTROL_ID_NOT_FOUND), nullptr;
+  if (!Find(hDlg)) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  HWND item = ItemWithId(hDlg, nIDDlgItem);
+  return item ? item : (Fail(ERROR_CONTROL_ID_NOT_FOUND), nullptr);
 }
 
 int GetDlgCtrlID(HWND hWnd) {

@@ -114,6 +114,25 @@ TEST_F(DialogTest, EnterEscapeAndTheFocusedButton) {
   EXPECT_EQ(reinterpret_cast<LPARAM>(Item(1014)), Got(dialog, WM_COMMAND)[0].lParam);
 }
 
+// Escape and WM_CLOSE send IDCANCEL from the button GetDlgItem finds: the
+// first of two that share the id.
+TEST_F(DialogTest, CancelComesFromTheFirstCancelButton) {
+  HWND first = Child(dialog, IDCANCEL, {0, 0, 10, 10}, u"Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON);
+  HWND second = Child(dialog, IDCANCEL, {0, 0, 10, 10}, u"Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON);
+  ASSERT_NE(nullptr, second);
+  ASSERT_EQ(first, Item(IDCANCEL));
+  SetFocus(Item(1001));
+  Log().clear();
+  ASSERT_TRUE(PressKey(VK_ESCAPE));
+  SendMessageW(dialog, WM_CLOSE, 0, 0);
+  const auto commands = Got(dialog, WM_COMMAND);
+  ASSERT_EQ(2u, commands.size());
+  for (const Seen& command : commands) {
+    EXPECT_EQ(MAKEWPARAM(IDCANCEL, BN_CLICKED), command.wParam);
+    EXPECT_EQ(reinterpret_cast<LPARAM>(first), command.lParam);
+  }
+}
+
 TEST_F(DialogTest, OtherKeysReachTheControl) {
   SetFocus(Item(1001));
   PressKey('Q', true);
