@@ -177,8 +177,9 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
   return FALSE;
 }
 
+// An error is -1, never the FALSE that stands for WM_QUIT.
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-  if (!lpMsg) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpMsg) return Fail(ERROR_INVALID_PARAMETER), -1;
   if (hWnd && hWnd != reinterpret_cast<HWND>(-1) && !IsWindow(hWnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE), -1;
   for (;;) {
     if (PeekMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) return lpMsg->message == WM_QUIT ? FALSE : TRUE;

@@ -70,6 +70,32 @@ TEST_F(WindowTest, PostedMessagesComeInOrderAndQuitComesLast) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A bad argument is an error (-1), not the FALSE of WM_QUIT that would end a
+// loop as if it were told to quit; the queue keeps its messages.
+TEST_F(WindowTest, GetMessageFailsWithMinusOne) {
+  HWND a = TopLevel();
+  ASSERT_TRUE(PostMessageW(a, WM_USER, 0, 0));
+  MSG msg{};
+  struct Case {
+    const char* name;
+    LPMSG msg;
+    HWND window;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"no message record", nullptr, nullptr, ERROR_INVALID_PARAMETER},
+      {"no such window", &msg, reinterpret_cast<HWND>(0x7777770), ERROR_INVALID_WINDOW_HANDLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(-1, GetMessageW(c.msg, c.window, 0, 0));
+    EXPECT_EQ(c.error, GetLastError());
+  }
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(static_cast<UINT>(WM_USER), msg.message);
+}
+
 TEST_F(WindowTest, MessagesOfADestroyedWindowAreDropped) {
   HWND a = TopLevel();
   PostMessageW(a, WM_USER, 0, 0);
