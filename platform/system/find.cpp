@@ -70,6 +70,35 @@ FILETIME ToFileTime(const struct timespec& t) {
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
+HANDLE NoSearch(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+// What a search reports of the entries of `onHost`, the device folder `folder`
+// (with its last backslash), whose names match `pattern`: sorted by name, and
+// without the entries that lead outside the image, which are not the device's.
+std::vector<WIN32_FIND_DATAW> Matching(const fs::path& onHost, std::u16string_view folder, std::u16string_view pattern) {
+  std::vector<std::pair<std::u16string, fs::path>> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(onHost, ec), end; !ec && it != end; it.increment(ec)) {
+    std::u16string name = host::ToUtf16(it->path().filename().string());
+    if (name.size() >= MAX_PATH || !MatchesWildcard(pattern, name)) continue;
+    fs::path resolved;
+    if (host::image::ToHostPath(std::u16string(folder) + name, true, resolved)) continue;
+    entries.emplace_back(std::move(name), it->path());
+  }
+  std::sort(entries.begin(), entries.end());
+  std::vector<WIN32_FIND_DATAW> found;
+  for (const auto& [name, entry] : entries) {
+    WIN32_FIND_DATAW data;
+    if (!Describe(entry, data)) continue;
+    std::copy(name.begin(), name.end(), data.cFileName);
+    found.push_back(data);
+  }
+  return found;
+}
+
 }  // namespace
 
 // Attributes and times of one host entry, as the device reports them.
@@ -99,53 +128,23 @@ bool Describe(const fs::path& host, WIN32_FIND_DATAW& data) {
 using namespace host::system;
 
 HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
-  if (!fileName || !findData) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!fileName || !findData) return NoSearch(ERROR_INVALID_PARAMETER);
   const std::u16string_view path(fileName);
+  if (path.empty()) return NoSearch(ERROR_PATH_NOT_FOUND);
   const size_t slash = path.find_last_of(u"\\/");
-  if (path.empty() || slash == std::u16string_view::npos) {
-    SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (slash == std::u16string_view::npos) return NoSearch(ERROR_INVALID_NAME);
   const std::u16string_view pattern = path.substr(slash + 1);
-  if (pattern.empty()) {  // a path ending in a backslash names no entry
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  if (!ValidPattern(pattern) || pattern.size() > 255) {
-    SetLastError(ERROR_INVALID_NAME);
-    return INVALID_HANDLE_VALUE;
-  }
+  // A path ending in a backslash names no entry.
+  if (pattern.empty()) return NoSearch(ERROR_FILE_NOT_FOUND);
+  if (!ValidPattern(pattern) || pattern.size() > 255) return NoSearch(ERROR_INVALID_NAME);
   // Wildcards count in the last element only; the folder is one real path.
-  fs::path folder;
-  if (DWORD error = host::image::ToHostPath(path.substr(0, slash + 1), true, folder)) {
-    SetLastError(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
-    return INVALID_HANDLE_VALUE;
-  }
+  const std::u16string_view folder = path.substr(0, slash + 1);
+  fs::path onHost;
+  if (DWORD error = host::image::ToHostPath(folder, true, onHost))
+    return NoSearch(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
   auto search = std::make_shared<Search>();
-  std::vector<std::pair<std::u16string, fs::path>> entries;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::u16string name = host::ToUtf16(it->path().filename().string());
-    if (name.size() >= MAX_PATH || !MatchesWildcard(pattern, name)) continue;
-    // An entry that leads outside the image is not part of the device.
-    fs::path resolved;
-    if (host::image::ToHostPath(std::u16string(path.substr(0, slash + 1)) + name, true, resolved)) continue;
-    entries.emplace_back(std::move(name), it->path());
-  }
-  std::sort(entries.begin(), entries.end());
-  for (const auto& [name, host] : entries) {
-    WIN32_FIND_DATAW data;
-    if (!Describe(host, data)) continue;
-    std::copy(name.begin(), name.end(), data.cFileName);
-    search->found.push_back(data);
-  }
-  if (search->found.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
+  search->found = Matching(onHost, folder, pattern);
+  if (search->found.empty()) return NoSearch(ERROR_FILE_NOT_FOUND);
   *findData = search->found[0];
   search->next = 1;
   return AddHandle(search);
