@@ -22,6 +22,9 @@ HINSTANCE resourceHandle = nullptr;
 std::atomic<bool> failNextMenuBar{false};
 std::atomic<DWORD> nextThreadId{1};
 
+// The class library's boxes show the exclamation mark unless told an icon.
+UINT WithIcon(UINT type) { return (type & MB_ICONMASK) == 0 ? type | MB_ICONEXCLAMATION : type; }
+
 }  // namespace
 
 namespace afx_internal {
@@ -187,10 +190,9 @@ void CWinApp::DoWaitCursor(int nCode) {
 
 int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) {
   // Help contexts have no help viewer on this device; the id is ignored.
-  if ((nType & MB_ICONMASK) == 0) nType |= MB_ICONEXCLAMATION;
   HWND owner = nullptr;
   if (m_pMainWnd && IsWindow(m_pMainWnd->m_hWnd)) owner = m_pMainWnd->m_hWnd;
-  return ::MessageBoxW(owner, lpszPrompt, m_pszAppName, nType);
+  return ::MessageBoxW(owner, lpszPrompt, m_pszAppName, WithIcon(nType));
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
@@ -212,8 +214,7 @@ LPCTSTR AFXAPI AfxGetAppName() { return theApp ? theApp->m_pszAppName : nullptr;
 
 int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
   if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(lpszText, nType, nIDHelp);
-  if ((nType & MB_ICONMASK) == 0) nType |= MB_ICONEXCLAMATION;
-  return ::MessageBoxW(nullptr, lpszText, nullptr, nType);
+  return ::MessageBoxW(nullptr, lpszText, nullptr, WithIcon(nType));
 }
 
 // ---- CWaitCursor ----
