@@ -16,9 +16,6 @@ using namespace host::windows::internal;
 namespace {
 
 bool IsList(DWORD style) { return (style & 0x3) == CBS_DROPDOWNLIST; }
-short SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
-short SignedY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 int Count(const Window& w) { return static_cast<int>(w.items.size()); }
 
 // The field is as high as the dialog's edits; an item a line of the dialog font.

@@ -17,7 +17,6 @@ int Length(const Window& w) { return static_cast<int>(w.text.size()); }
 int Low(const Window& w) { return std::clamp(std::min(w.selStart, w.selEnd), 0, Length(w)); }
 int High(const Window& w) { return std::clamp(std::max(w.selStart, w.selEnd), 0, Length(w)); }
 bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-short SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
 
 // Keeps the caret inside the client area, scrolling the text sideways.
 void ScrollToCaret(Window& w) {

@@ -10,8 +10,6 @@ using namespace host::windows::internal;
 
 namespace {
 
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 // Group boxes and plain statics are frames and labels: a tap goes through
 // them to what lies beneath.
 bool TransparentToTaps(const Window& w) {

@@ -277,4 +277,10 @@ bool EqualNoCase(const std::u16string& a, const std::u16string& b);
 int CompareNoCase(const std::u16string& a, const std::u16string& b);
 std::u16string FromPointer(LPCWSTR s);
 
+// Whether the point lies in the rectangle, its right and bottom edges outside.
+inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+// A stylus message's coordinates: negative left of and above the window.
+inline short SignedX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
+inline short SignedY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
+
 }  // namespace host::windows::internal
