@@ -16,10 +16,12 @@ using namespace host::windows::internal;
 
 namespace {
 
+// A filter's range of messages runs from low to high; with both 0 it lets
+// every message through.
+bool InRange(UINT message, UINT low, UINT high) { return (!low && !high) || (message >= low && message <= high); }
+
 bool Matches(const MSG& m, HWND hwnd, UINT low, UINT high) {
-  if (low || high) {
-    if (m.message < low || m.message > high) return false;
-  }
+  if (!InRange(m.message, low, high)) return false;
   if (hwnd == reinterpret_cast<HWND>(-1)) return m.hwnd == nullptr;
   if (!hwnd) return true;
   return m.hwnd == hwnd || IsChild(hwnd, m.hwnd);
@@ -148,16 +150,16 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
   RunCalls();
   Lock lock = Locked();
   State& s = S();
-  auto it = std::find_if(s.posted.begin(), s.posted.end(),
-                         [&](const MSG& m) { return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax); });
-  while (it != s.posted.end()) {
+  auto first = [&] {
+    return std::find_if(s.posted.begin(), s.posted.end(),
+                        [&](const MSG& m) { return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax); });
+  };
+  for (auto it = first(); it != s.posted.end(); it = first()) {
     *lpMsg = *it;
     if (!(wRemoveMsg & PM_REMOVE)) return TRUE;
     Posted taken = *it;
     s.posted.erase(it);
     if (Took(taken, *lpMsg)) return TRUE;
-    it = std::find_if(s.posted.begin(), s.posted.end(),
-                      [&](const MSG& m) { return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax); });
   }
   // WM_QUIT comes once the queue is empty, as on the device.
   if (s.quitPending && !hWnd && (!wMsgFilterMin || wMsgFilterMin <= WM_QUIT) && (!wMsgFilterMax || WM_QUIT <= wMsgFilterMax)) {
@@ -165,7 +167,7 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     if (wRemoveMsg & PM_REMOVE) s.quitPending = false;
     return TRUE;
   }
-  if (!wMsgFilterMin || (wMsgFilterMin <= WM_TIMER && (!wMsgFilterMax || WM_TIMER <= wMsgFilterMax))) {
+  if (InRange(WM_TIMER, wMsgFilterMin, wMsgFilterMax)) {
     uint64_t now = Now();
     for (Timer& t : s.timers) {
       if (t.due > now || (hWnd && t.window != hWnd)) continue;

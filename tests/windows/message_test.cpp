@@ -179,4 +179,27 @@ TEST_F(WindowTest, TimersFireOnTheClockTheyAreGiven) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A due timer passes a message filter as a posted WM_TIMER would: by the
+// filter's range, from low to high, or any message when both are 0.
+TEST_F(WindowTest, ADueTimerPassesTheFilterByItsRange) {
+  uint64_t now = 1000;
+  SetClock([&] { return now; });
+  HWND window = TopLevel();
+  ASSERT_EQ(5u, SetTimer(window, 5, 300, nullptr));
+  now += 300;
+  struct Case {
+    UINT low, high;
+    bool passes;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{WM_TIMER, WM_TIMER, true}, Case{WM_KEYDOWN, WM_TIMER, true},
+                        Case{0, WM_CHAR, false}, Case{WM_KEYDOWN, WM_CHAR, false}, Case{WM_USER, WM_USER + 5, false}}) {
+    MSG msg{};
+    EXPECT_EQ(c.passes, PeekMessageW(&msg, nullptr, c.low, c.high, PM_NOREMOVE) != FALSE)
+        << std::hex << c.low << ".." << c.high;
+    if (c.passes) {
+      EXPECT_EQ(static_cast<UINT>(WM_TIMER), msg.message);
+    }
+  }
+}
+
 }  // namespace
