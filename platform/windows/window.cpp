@@ -66,6 +66,56 @@ void Unlink(HWND window) {
   s.windows.erase(window);
 }
 
+// CW_USEDEFAULT: a top-level window fills the work area; a child starts
+// empty in its parent's corner.
+void ApplyDefaultPlace(bool child, CREATESTRUCTW& cs) {
+  const RECT work = child ? RECT{} : WorkArea();
+  if (cs.x == CW_USEDEFAULT) cs.x = work.left, cs.y = work.top;
+  if (cs.cx == CW_USEDEFAULT) cs.cx = work.right - work.left, cs.cy = work.bottom - work.top;
+}
+
+// The new window's record, made from its class and what it is created with,
+// and linked into the model: the handle.
+HWND AddWindow(const WindowClass& cls, Window* parent, const CREATESTRUCTW& cs) {
+  const DWORD style = static_cast<DWORD>(cs.style);
+  const bool child = (style & WS_CHILD) != 0;
+  auto w = std::make_unique<Window>();
+  HWND handle = reinterpret_cast<HWND>(S().nextHandle);
+  S().nextHandle += 2;
+  w->handle = handle;
+  w->className = cls.name;
+  w->kind = cls.kind;
+  w->proc = cls.proc;
+  w->instance = cs.hInstance;
+  w->text = (cs.lpszName && !IS_INTRESOURCE(cs.lpszName)) ? std::u16string(cs.lpszName) : std::u16string();
+  w->style = style;
+  w->exStyle = cs.dwExStyle;
+  w->wndExtra = cls.wndExtra;
+  w->dialog = cls.kind == ControlKind::Dialog;
+  if (child) {
+    w->parent = parent->handle;
+    w->id = static_cast<int>(reinterpret_cast<INT_PTR>(cs.hMenu));
+  } else if (parent) {
+    // The owner of a top-level window is always top-level itself.
+    Window* root = parent;
+    while (root->parent) root = Find(root->parent);
+    w->owner = root->handle;
+  }
+  if (w->kind == ControlKind::Edit && (style & ES_MULTILINE)) w->limit = 0x7FFFFFFE;
+  w->rect = RECT{cs.x, cs.y, cs.x + std::max(0, cs.cx), cs.y + std::max(0, cs.cy)};
+  Window* raw = w.get();
+  S().windows.emplace(handle, std::move(w));
+  if (child) {
+    // Children are created beneath their siblings, so creation order is
+    // the stacking order from the top (and the dialog's tab order).
+    parent->children.push_back(handle);
+  } else {
+    S().topLevel.insert(S().topLevel.begin(), handle);
+    Restack(*raw, HWND_TOP);
+  }
+  return handle;
+}
+
 }  // namespace
 
 // ---- Creation and destruction ----
@@ -78,62 +128,21 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                              hInstance, lpParam);
     });
   }
+  CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X,
+                   static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
   HWND handle = nullptr;
   {
     Lock lock = Locked();
     WindowClass* cls = FindClass(lpClassName);
     if (!cls) return Fail(ERROR_CANNOT_FIND_WND_CLASS), nullptr;
-    bool child = (dwStyle & WS_CHILD) != 0;
+    const bool child = (dwStyle & WS_CHILD) != 0;
     Window* parent = hWndParent ? Find(hWndParent) : nullptr;
     if (hWndParent && !parent) return Fail(ERROR_INVALID_WINDOW_HANDLE), nullptr;
     if (child && !parent) return Fail(ERROR_TLW_WITH_WSCHILD), nullptr;
     BecomeUiThread();
-
-    auto w = std::make_unique<Window>();
-    handle = reinterpret_cast<HWND>(S().nextHandle);
-    S().nextHandle += 2;
-    w->handle = handle;
-    w->className = cls->name;
-    w->kind = cls->kind;
-    w->proc = cls->proc;
-    w->instance = hInstance;
-    w->text = (lpWindowName && !IS_INTRESOURCE(lpWindowName)) ? std::u16string(lpWindowName) : std::u16string();
-    w->style = dwStyle;
-    w->exStyle = dwExStyle;
-    w->wndExtra = cls->wndExtra;
-    w->dialog = cls->kind == ControlKind::Dialog;
-    if (child) {
-      w->parent = hWndParent;
-      w->id = static_cast<int>(reinterpret_cast<INT_PTR>(hMenu));
-    } else if (parent) {
-      // The owner of a top-level window is always top-level itself.
-      Window* root = parent;
-      while (root->parent) root = Find(root->parent);
-      w->owner = root->handle;
-    }
-    if (w->kind == ControlKind::Edit && (dwStyle & ES_MULTILINE)) w->limit = 0x7FFFFFFE;
-    RECT work = WorkArea();
-    if (!child) {
-      if (X == CW_USEDEFAULT) X = work.left, Y = work.top;
-      if (nWidth == CW_USEDEFAULT) nWidth = work.right - work.left, nHeight = work.bottom - work.top;
-    } else {
-      if (X == CW_USEDEFAULT) X = 0, Y = 0;
-      if (nWidth == CW_USEDEFAULT) nWidth = 0, nHeight = 0;
-    }
-    w->rect = RECT{X, Y, X + std::max(0, nWidth), Y + std::max(0, nHeight)};
-    Window* raw = w.get();
-    S().windows.emplace(handle, std::move(w));
-    if (child) {
-      // Children are created beneath their siblings, so creation order is
-      // the stacking order from the top (and the dialog's tab order).
-      parent->children.push_back(handle);
-    } else {
-      S().topLevel.insert(S().topLevel.begin(), handle);
-      Restack(*raw, HWND_TOP);
-    }
+    ApplyDefaultPlace(child, cs);
+    handle = AddWindow(*cls, parent, cs);
   }
-  CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X,
-                   static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
   if (Call(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(handle);
     SetLastError(ERROR_INVALID_PARAMETER);
