@@ -214,8 +214,7 @@ INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const resources::DialogTemplat
 
 // True on the user-interface thread: the thread that created the first
 // window (any thread, before there is one).
-bool OnUiThread();
-bool IsUiThread();  // the same
+bool IsUiThread();
 // Queues `call` to run on the user-interface thread, from the message loop;
 // any thread may call it; it does not wait.
 void RunOnUiThread(std::function<void()> call);

@@ -269,8 +269,6 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
 
 namespace host::windows {
 
-bool OnUiThread() { return IsUiThread(); }
-
 void RunOnUiThread(std::function<void()> call) {
   if (!call) return;
   {

@@ -109,7 +109,7 @@ TEST_F(WindowTest, RunOnUiThreadFromAWorker) {
   std::atomic<bool> ran{false};
   std::thread::id ranOn;
   std::thread worker([&] {
-    EXPECT_FALSE(OnUiThread());
+    EXPECT_FALSE(IsUiThread());
     RunOnUiThread([&] {
       ranOn = std::this_thread::get_id();
       ran = true;
