@@ -10,8 +10,8 @@ using namespace host::windows::internal;
 
 namespace {
 
-// Full: nothing fitted; Cut: changed, but not all of it fitted.
-enum class Effect { None, Moved, Changed, Cut, Full, Refused };
+// Full: nothing fitted; Truncated: changed, but not all of it fitted.
+enum class Effect { None, Moved, Changed, Truncated, Full, Refused };
 
 int Length(const Window& w) { return static_cast<int>(w.text.size()); }
 int Low(const Window& w) { return std::clamp(std::min(w.selStart, w.selEnd), 0, Length(w)); }
@@ -47,7 +47,7 @@ void MoveCaret(Window& w, int to, bool extend) {
   ScrollToCaret(w);
 }
 
-// Replaces the selection with `text` (cut to the limit); the caret ends
+// Replaces the selection with `text` (shortened to the limit); the caret ends
 // after it. Typing at the caret continues the change undo takes back.
 Effect Replace(Window& w, std::u16string text, bool typing, bool undoable = true) {
   const int a = Low(w), b = High(w);
@@ -69,7 +69,7 @@ Effect Replace(Window& w, std::u16string text, bool typing, bool undoable = true
   w.modified = true;
   ScrollToCaret(w);
   w.typing = typing;
-  return full ? Effect::Cut : Effect::Changed;
+  return full ? Effect::Truncated : Effect::Changed;
 }
 
 bool Blank(const Window& w, int i) { return w.text[static_cast<size_t>(i)] == u' ' || w.text[static_cast<size_t>(i)] == u'\t'; }
@@ -109,12 +109,12 @@ void Report(HWND hWnd, Effect effect) {
     case Effect::Moved: Notify(hWnd, WindowChange::Selection); return;
     case Effect::Refused: MessageBeep(MB_OK); return;  // the device beeps at what it refuses
     case Effect::Full: SendCommand(hWnd, EN_MAXTEXT); return;
-    case Effect::Cut:
+    case Effect::Truncated:
     case Effect::Changed:
       Notify(hWnd, WindowChange::Text);
       SendCommand(hWnd, EN_UPDATE);
       SendCommand(hWnd, EN_CHANGE);
-      if (effect == Effect::Cut) SendCommand(hWnd, EN_MAXTEXT);
+      if (effect == Effect::Truncated) SendCommand(hWnd, EN_MAXTEXT);
       return;
   }
 }
