@@ -305,6 +305,35 @@ LRESULT OnKey(HWND hWnd, UINT message, UINT vk) {
   return 0;
 }
 
+// A drop-down's own field takes typed text. A drop-down list takes none: a
+// letter selects the next item that begins with it.
+LRESULT OnChar(HWND hWnd, WCHAR ch) {
+  bool list = false;
+  int found = CB_ERR;
+  {
+    Lock lock = Locked();
+    Window* w = Find(hWnd);
+    if (!w) return 0;
+    list = IsList(w->style);
+    if (list) {
+      if (ch < 0x20) return 0;
+      found = FindItem(*w, w->selection, std::u16string(1, ch), false);
+    } else {
+      // Control characters are no text (DEL is Ctrl+Backspace).
+      if ((ch < 0x20 && ch != u'\b') || ch == 0x7F) return 0;
+      if (ch != u'\b') w->text.push_back(ch);
+      else if (!w->text.empty()) w->text.pop_back();
+    }
+  }
+  if (list) {
+    if (found != CB_ERR) UserSelect(hWnd, found);
+    return 0;
+  }
+  Notify(hWnd, WindowChange::Text);
+  SendCommand(hWnd, CBN_EDITCHANGE);
+  return 0;
+}
+
 }  // namespace
 
 namespace host::windows::internal {
@@ -369,6 +398,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONUP: return OnMouse(hWnd, message, lParam);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: return OnKey(hWnd, message, static_cast<UINT>(wParam));
+    case WM_CHAR: return OnChar(hWnd, static_cast<WCHAR>(wParam));
     case WM_KILLFOCUS:
       // The list never stays down when the focus leaves.
       Close(hWnd, false);
@@ -520,30 +550,6 @@ LRESULT CALLBACK ComboBoxProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
         change = WindowChange::Text;
         result = TRUE;
         break;
-      case WM_CHAR: {
-        if (!IsList(w->style)) {
-          WCHAR ch = static_cast<WCHAR>(wParam);
-          // Control characters are no text (DEL is Ctrl+Backspace).
-          if ((ch < 0x20 && ch != u'\b') || ch == 0x7F) return 0;
-          if (ch == u'\b') {
-            if (!w->text.empty()) w->text.pop_back();
-          } else {
-            w->text.push_back(ch);
-          }
-          lock.unlock();
-          Notify(hWnd, WindowChange::Text);
-          SendCommand(hWnd, CBN_EDITCHANGE);
-          return 0;
-        }
-        // A drop-down list takes no text: a letter selects the next item
-        // that begins with it.
-        WCHAR ch = static_cast<WCHAR>(wParam);
-        if (ch < 0x20) return 0;
-        int found = FindItem(*w, w->selection, std::u16string(1, ch), false);
-        lock.unlock();
-        if (found != CB_ERR) UserSelect(hWnd, found);
-        return 0;
-      }
       default:
         lock.unlock();
         return DefWindowProcW(hWnd, message, wParam, lParam);

@@ -139,6 +139,26 @@ TEST_F(DropTest, KeysOpenMovePickAndCancelAndTheDialogHears) {
   EXPECT_EQ((std::vector<int>{CBN_SELCHANGE, -IDCANCEL}), Codes());
 }
 
+// A drop-down list takes no text: a letter selects the next item that
+// begins with it, whatever its case, from the selection on and round again.
+TEST_F(DropTest, ALetterSelectsTheNextItemBeginningWithIt) {
+  Make(400, 0);
+  for (const WCHAR* item : {u"Calendar", u"Mail", u"camera", u"Contacts"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  Log().clear();
+  struct Step {
+    UINT key;
+    int selection;
+  };
+  for (const Step& step : {Step{'C', 2}, Step{'C', 3}, Step{'C', 0}, Step{'X', 0}, Step{'M', 1}}) {
+    ASSERT_TRUE(PressKey(step.key));
+    EXPECT_EQ(step.selection, Selection()) << static_cast<char>(step.key);
+  }
+  EXPECT_EQ(u"Mail", Info().text);
+  EXPECT_EQ((std::vector<int>(4, CBN_SELCHANGE)), Codes());
+}
+
 TEST_F(DropTest, TapsOpenPickScrollAndCloseTheList) {
   Make(400);
   Tap(FieldPoint());
