@@ -286,6 +286,51 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
 
 namespace {
 
+// A template's rectangle in pixels, each edge converted on its own, so that
+// adjacent controls share their pixel edges.
+RECT InPixels(short x, short y, short cx, short cy) {
+  return RECT{DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(x + cx),
+              DialogUnitsToPixelsY(y + cy)};
+}
+
+// Where a top-level dialog's template coordinates count from: the work area
+// below the title bar (or the owner's client area); DS_ABSALIGN means the
+// screen itself, DS_CENTER the middle of the work area.
+POINT Origin(DWORD style, const RECT& r, HWND owner) {
+  if ((style & WS_CHILD) || (style & DS_ABSALIGN)) return POINT{0, 0};
+  const RECT work = WorkArea();
+  POINT origin{work.left, work.top};
+  if (owner && IsWindow(owner)) {
+    POINT p{0, 0};
+    ClientToScreen(owner, &p);
+    origin = p;
+  }
+  if (style & DS_CENTER) {
+    origin = {work.left + ((work.right - work.left) - (r.right - r.left)) / 2 - r.left,
+              work.top + ((work.bottom - work.top) - (r.bottom - r.top)) / 2 - r.top};
+  }
+  return origin;
+}
+
+// The template's controls inside the dialog; false (the dialog destroyed,
+// the control's error kept) when one cannot be made, unless DS_NOFAILCREATE.
+bool CreateItems(HWND dialog, const host::resources::DialogTemplate& t, HINSTANCE instance) {
+  for (const auto& item : t.items) {
+    const RECT r = InPixels(item.x, item.y, item.cx, item.cy);
+    HWND control = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
+                                   item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<int>(item.id))), instance,
+                                   nullptr);
+    if (!control && !(t.style & DS_NOFAILCREATE)) {
+      DWORD error = GetLastError();
+      DestroyWindow(dialog);
+      SetLastError(error);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The dialog's window and controls, positioned and sized in pixels, then
 // WM_INITDIALOG. Modal dialogs are shown by their loop.
 HWND BuildDialog(HINSTANCE instance, const host::resources::DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
@@ -293,27 +338,10 @@ HWND BuildDialog(HINSTANCE instance, const host::resources::DialogTemplate& t, H
   DWORD style = t.style;
   bool visible = (style & WS_VISIBLE) != 0;
   style &= ~static_cast<DWORD>(WS_VISIBLE);
-  bool child = (style & WS_CHILD) != 0;
-  if (!child) style |= WS_POPUP;
+  if (!(style & WS_CHILD)) style |= WS_POPUP;
 
-  RECT r{DialogUnitsToPixelsX(t.x), DialogUnitsToPixelsY(t.y), DialogUnitsToPixelsX(t.x + t.cx),
-         DialogUnitsToPixelsY(t.y + t.cy)};
-  // A top-level dialog is placed in the work area below the title bar (or
-  // the owner's client area); DS_ABSALIGN means the screen itself.
-  POINT origin{0, 0};
-  if (!child && !(style & DS_ABSALIGN)) {
-    RECT work = WorkArea();
-    origin = {work.left, work.top};
-    if (owner && IsWindow(owner)) {
-      POINT p{0, 0};
-      ClientToScreen(owner, &p);
-      origin = p;
-    }
-    if (style & DS_CENTER) {
-      origin = {work.left + ((work.right - work.left) - (r.right - r.left)) / 2 - r.left,
-                work.top + ((work.bottom - work.top) - (r.bottom - r.top)) / 2 - r.top};
-    }
-  }
+  const RECT r = InPixels(t.x, t.y, t.cx, t.cy);
+  const POINT origin = Origin(style, r, owner);
   LPCWSTR cls = t.className.empty() ? WC_DIALOG : t.className.c_str();
   HWND dialog = CreateWindowExW(t.exStyle, cls, t.caption.c_str(), style, r.left + origin.x, r.top + origin.y,
                                 r.right - r.left, r.bottom - r.top, owner, nullptr, instance, nullptr);
@@ -324,20 +352,7 @@ HWND BuildDialog(HINSTANCE instance, const host::resources::DialogTemplate& t, H
     w->dialog = true;
     w->extra[DWL_DLGPROC] = reinterpret_cast<LONG_PTR>(proc);
   }
-  for (const auto& item : t.items) {
-    LONG left = DialogUnitsToPixelsX(item.x), top = DialogUnitsToPixelsY(item.y);
-    LONG right = DialogUnitsToPixelsX(item.x + item.cx), bottom = DialogUnitsToPixelsY(item.y + item.cy);
-    HWND control = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
-                                   item.style | WS_CHILD, left, top, right - left, bottom - top, dialog,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<int>(item.id))), instance,
-                                   nullptr);
-    if (!control && !(t.style & DS_NOFAILCREATE)) {
-      DWORD error = GetLastError();
-      DestroyWindow(dialog);
-      SetLastError(error);
-      return nullptr;
-    }
-  }
+  if (!CreateItems(dialog, t, instance)) return nullptr;
   HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
   if (first && !TakesTab(first)) first = nullptr;
   LRESULT focus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
