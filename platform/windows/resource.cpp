@@ -70,30 +70,19 @@ size_t TemplateSize(const BYTE* start) {
 }
 
 bool ParseInMemory(LPCDLGTEMPLATEW dialog, res::DialogTemplate& out) {
-  if (!dialog) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  if (!dialog) return Fail(ERROR_INVALID_PARAMETER);
   const BYTE* bytes = reinterpret_cast<const BYTE*>(dialog);
+  const std::span<const BYTE> whole(bytes, TemplateSize(bytes));
   std::string error;
-  if (!res::ParseDialogTemplate(std::span<const BYTE>(bytes, TemplateSize(bytes)), out, error)) {
-    SetLastError(ERROR_INVALID_DATA);
-    return false;
-  }
+  if (!res::ParseDialogTemplate(whole, out, error)) return Fail(ERROR_INVALID_DATA);
   return true;
 }
 
 bool ParseResource(HINSTANCE instance, LPCWSTR name, res::DialogTemplate& out) {
   auto bytes = res::Find(instance, res::ResId::FromPointer(MAKEINTRESOURCE(kDialogType)), res::ResId::FromPointer(name));
-  if (!bytes) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return false;
-  }
+  if (!bytes) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND);
   std::string error;
-  if (!res::ParseDialogTemplate(*bytes, out, error)) {
-    SetLastError(ERROR_INVALID_DATA);
-    return false;
-  }
+  if (!res::ParseDialogTemplate(*bytes, out, error)) return Fail(ERROR_INVALID_DATA);
   return true;
 }
 
@@ -145,16 +134,10 @@ HWND CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate,
 
 HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
   auto bytes = res::Find(hInstance, res::ResId::FromPointer(MAKEINTRESOURCE(kMenuType)), res::ResId::FromPointer(lpMenuName));
-  if (!bytes) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
+  if (!bytes) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
   std::vector<res::MenuItem> items;
   std::string error;
-  if (!res::ParseMenuTemplate(*bytes, items, error)) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
+  if (!res::ParseMenuTemplate(*bytes, items, error)) return Fail(ERROR_INVALID_DATA), nullptr;
   return Build(items, false);
 }
 
