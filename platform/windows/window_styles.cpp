@@ -39,7 +39,6 @@ bool GetSlot(HWND hWnd, int index, LONG_PTR& value) {
 }
 
 bool SetSlot(HWND hWnd, int index, LONG_PTR value, LONG_PTR& old) {
-  WindowChange change = WindowChange::Style;
   {
     Lock lock = Locked();
     Window* w = Find(hWnd);
@@ -82,7 +81,8 @@ bool SetSlot(HWND hWnd, int index, LONG_PTR value, LONG_PTR& old) {
         return true;
     }
   }
-  Notify(hWnd, change);
+  // Only a style changes what the front end draws.
+  Notify(hWnd, WindowChange::Style);
   return true;
 }
 
