@@ -60,8 +60,10 @@ LONG Given(LONG result, const HKEY* handle) {
   return result;
 }
 
+// A value's name may hold a line break, as on the device: the file writes it
+// escaped.
 LONG CheckValueName(std::u16string_view name) {
-  if (name.size() > host::registry::kMaxValueNameLength || BreaksLine(name)) return ERROR_INVALID_PARAMETER;
+  if (name.size() > host::registry::kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   return ERROR_SUCCESS;
 }
 

@@ -189,6 +189,7 @@ TEST_F(ApiTest, SetValueStoresExactBytesAndReplaces) {
       {u"Embedded", REG_SZ, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})},
       {u"Odd type", 0x12345, Bytes({1, 2, 3})},
       {u"NAME", REG_BINARY, Bytes({9, 8, 7})},  // replaces "Name"
+      {u"Line\r\nbreak", REG_BINARY, Bytes({1})},  // the file escapes a line break in a name
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RegSetValueExW(key, c.name, 0, c.type, c.bytes.empty() ? nullptr : c.bytes.data(),
@@ -217,7 +218,6 @@ TEST_F(ApiTest, SetValueStoresExactBytesAndReplaces) {
   BYTE data[1] = {0};
   EXPECT_EQ(RegSetValueExW(key, u"X", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegSetValueExW(key, u"X", 1, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegSetValueExW(key, u"Line\r\nbreak", 0, REG_BINARY, data, 1), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, u"Software\\Vendor", u"X").result, ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
 }
