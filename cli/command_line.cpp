@@ -6,6 +6,7 @@
 
 #include "base/utf.h"
 #include "cli/console.h"
+#include "installer/host_installer.h"
 
 namespace cli {
 namespace {
@@ -66,17 +67,6 @@ const VerbName kVerbs[] = {
     {u"shortcut", u"list", Verb::ShortcutList}, {u"softkeys", u"package", Verb::Package},
     {u"package", u"show", Verb::PackageShow},     {u"package", u"install", Verb::PackageInstall},
 };
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-// A package is a cabinet (.cab, .cpf) or the document itself (.xml).
-bool IsPackageName(const std::u16string& file) {
-  const size_t dot = file.rfind(u'.');
-  if (dot == std::u16string::npos || file.find_first_of(u"/", dot) != std::u16string::npos) return false;
-  std::u16string ending;
-  for (size_t i = dot; i < file.size(); ++i) ending += Lower(file[i]);
-  return ending == u".cab" || ending == u".cpf" || ending == u".xml";
-}
 
 }  // namespace
 
@@ -246,7 +236,7 @@ bool ParseCommand(const std::vector<std::u16string>& words, Command& out, std::s
       error = "'" + verbName + "' needs --output FILE";
       return false;
     }
-    if (!IsPackageName(parsed.output)) {
+    if (!host::installer::IsPackageName(parsed.output)) {
       error = "the package '" + Shortened(parsed.output) + "' must end in .cab, .cpf or .xml";
       return false;
     }

@@ -31,13 +31,6 @@ using host::ToUtf16;
 using host::ToUtf8;
 using host::installer::Setting;
 
-bool IsCabinetName(const std::u16string& file) {
-  std::u16string end = file.size() >= 4 ? file.substr(file.size() - 4) : u"";
-  for (char16_t& c : end)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return end == u".cab" || end == u".cpf";
-}
-
 // Apply of both softkeys, or Reset, against the recording registry: what they
 // would write here is what the package writes there. False with the line
 // Apply or the store would show.
@@ -163,7 +156,7 @@ int MakePackage(const Command& command) {
   }
   const std::string document = host::installer::WriteDocument(settings);
   std::vector<uint8_t> bytes(document.begin(), document.end());
-  if (IsCabinetName(command.output) && !host::installer::WriteCabinet(document, bytes, error)) {
+  if (host::installer::IsCabinetName(command.output) && !host::installer::WriteCabinet(document, bytes, error)) {
     Err(ToUtf16(error));
     return kExitFailed;
   }

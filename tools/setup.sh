@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   help2man man-db desktop-file-utils dpkg-dev zsh
-  pkg-config libgcab-dev libxml2-dev gcab cabextract libxml2-utils
+  pkg-config libgcab-dev libmspack-dev libxml2-dev gcab cabextract libxml2-utils
 )
 
 missing=()

@@ -1,5 +1,5 @@
-// The package's cabinet, through libgcab: written with _setup.xml alone,
-// uncompressed, as a Pocket PC takes it; read only when it is that.
+// Writing the package's cabinet with libgcab: _setup.xml alone, stored
+// uncompressed, as every device's installer takes it, dated when it was made.
 #include "installer/installer_internal.h"
 
 #include <libgcab.h>
@@ -33,6 +33,11 @@ bool WriteCabinet(const std::string& document, std::vector<uint8_t>& out, std::s
   GBytes* bytes = g_bytes_new(document.data(), document.size());
   Ref<GCabFile> file(gcab_file_new_with_bytes(kSetupName, bytes));
   g_bytes_unref(bytes);
+  // The cabinet keeps the local time, as a file manager shows it; without
+  // one its readers list 1980.
+  GDateTime* now = g_date_time_new_now_local();
+  gcab_file_set_date_time(file.get(), now);
+  g_date_time_unref(now);
   if (!gcab_folder_add_file(folder.get(), file.get(), FALSE, nullptr, &gerror) ||
       !gcab_cabinet_add_folder(cabinet.get(), folder.get(), &gerror)) {
     error = "the cabinet could not be made: " + Message(gerror);
@@ -47,65 +52,6 @@ bool WriteCabinet(const std::string& document, std::vector<uint8_t>& out, std::s
   auto* memory = G_MEMORY_OUTPUT_STREAM(stream.get());
   const auto* data = static_cast<const uint8_t*>(g_memory_output_stream_get_data(memory));
   out.assign(data, data + g_memory_output_stream_get_data_size(memory));
-  return true;
-}
-
-bool ReadCabinet(const std::vector<uint8_t>& bytes, std::string& document, std::string& error) {
-  GError* gerror = nullptr;
-  Ref<GInputStream> stream(g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
-  Ref<GCabCabinet> cabinet(gcab_cabinet_new());
-  if (!gcab_cabinet_load(cabinet.get(), stream.get(), nullptr, &gerror)) {
-    error = "not a cabinet file (" + Message(gerror) + ")";
-    return false;
-  }
-  GPtrArray* folders = gcab_cabinet_get_folders(cabinet.get());
-  guint files = 0;
-  GCabFile* setup = nullptr;
-  for (guint i = 0; i < folders->len; ++i) {
-    auto* folder = static_cast<GCabFolder*>(g_ptr_array_index(folders, i));
-    if (gcab_folder_get_nfiles(folder) == 0) continue;
-    if ((gcab_folder_get_comptype(folder) & GCAB_COMPRESSION_MASK) != GCAB_COMPRESSION_NONE) {
-      error = "the cabinet is compressed; a package is stored uncompressed";
-      return false;
-    }
-    files += gcab_folder_get_nfiles(folder);
-    // The device's file names are case-blind: _SETUP.XML is the same file.
-    GSList* list = gcab_folder_get_files(folder);
-    for (GSList* at = list; at != nullptr; at = at->next) {
-      auto* file = static_cast<GCabFile*>(at->data);
-      if (g_ascii_strcasecmp(gcab_file_get_name(file), kSetupName) == 0) setup = file;
-    }
-    g_slist_free(list);
-  }
-  if (setup == nullptr) {
-    error = "the cabinet holds no _setup.xml";
-    return false;
-  }
-  if (files != 1) {
-    error = "the cabinet holds other files besides _setup.xml";
-    return false;
-  }
-  if (gcab_file_get_size(setup) > kMaxDocumentBytes) {
-    error = "_setup.xml is larger than 1 MB";
-    return false;
-  }
-  // Into memory: nothing is written anywhere.
-  if (!gcab_cabinet_extract(cabinet.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &gerror)) {
-    error = "the cabinet could not be read (" + Message(gerror) + ")";
-    return false;
-  }
-  GBytes* content = gcab_file_get_bytes(setup);
-  if (content == nullptr) {
-    error = "the cabinet could not be read";
-    return false;
-  }
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(content, &size));
-  if (size > kMaxDocumentBytes) {
-    error = "_setup.xml is larger than 1 MB";
-    return false;
-  }
-  document.assign(data, size);
   return true;
 }
 

@@ -5,7 +5,6 @@
 #include "base/utf.h"
 #include "installer/installer_internal.h"
 
-#include <glib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -15,15 +14,16 @@
 namespace host::installer {
 namespace {
 
-// The first entity declaration stops the parse: nothing a document declares
-// is ever expanded, so nested entities cost nothing.
+// A DOCTYPE stops the parse at its start: a DTD's attribute defaults would
+// add settings no element gives, and its entities would be expanded, so
+// nothing it declares is ever read.
 struct ParseState {
-  bool declaredEntity = false;
+  bool doctype = false;
 };
 
-void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-  static_cast<ParseState*>(ctxt->_private)->declaredEntity = true;
+  static_cast<ParseState*>(ctxt->_private)->doctype = true;
   xmlStopParser(ctxt);
 }
 
@@ -124,6 +124,8 @@ class Walker {
     setting.root = root;
     setting.key = key;
     if (!Attribute(node, "name", setting.name)) return Fail(node, "a <" + Text(node->name) + "> without a name");
+    std::string problem;
+    if (!CheckValueName(setting.name, problem)) return Fail(node, problem);
     if (Is(node, "noparm")) {
       setting.kind = Setting::kRemoveValue;
       out_.push_back(std::move(setting));
@@ -140,7 +142,6 @@ class Walker {
     } else if (!own.empty()) {
       return Fail(node, "an unknown translation '" + ToUtf8(own) + "'");
     }
-    std::string problem;
     if (!EncodeValue(setting, problem)) return Fail(node, "the parm '" + ToUtf8(setting.name) + "': " + problem);
     out_.push_back(std::move(setting));
     return true;
@@ -150,22 +151,18 @@ class Walker {
   std::string& error_;
 };
 
-// An entity reference left in the tree names an entity no one declared here
-// (a document with an external DTD may do so): it is never looked up.
-const xmlNode* FindEntityReference(const xmlNode* node) {
-  for (; node != nullptr; node = node->next) {
-    if (node->type == XML_ENTITY_REF_NODE) return node;
-    if (node->type == XML_ELEMENT_NODE) {
-      if (const xmlNode* found = FindEntityReference(node->children)) return found;
-    }
-  }
-  return nullptr;
-}
-
-bool DeclaresOtherEncoding(std::string_view xml) {
-  // UTF-16 or UTF-32 by its byte-order mark or its first character.
-  if (xml.size() >= 2 && ((xml[0] == '\xFE' && xml[1] == '\xFF') || (xml[0] == '\xFF' && xml[1] == '\xFE'))) return true;
-  if (xml.size() >= 2 && (xml[0] == '\0' || xml[1] == '\0')) return true;
+// A NUL character, which XML does not allow: libxml2 takes one after the root
+// element as the end of the text and never reads what follows. In UTF-16 or
+// UTF-32 (by the byte-order mark or the first character, as libxml2 tells
+// them) it is a unit of zeros, elsewhere a zero byte.
+bool HoldsNul(std::string_view xml) {
+  auto starts = [&](std::string_view prefix) { return xml.substr(0, prefix.size()) == prefix; };
+  using namespace std::string_view_literals;
+  size_t unit = 1;
+  if (starts("\0\0\0<"sv) || starts("<\0\0\0"sv) || starts("\0\0\xFE\xFF"sv) || starts("\xFF\xFE\0\0"sv)) unit = 4;
+  else if (starts("\xFE\xFF"sv) || starts("\xFF\xFE"sv) || starts("\0<\0?"sv) || starts("<\0?\0"sv)) unit = 2;
+  for (size_t i = 0; i + unit <= xml.size(); i += unit)
+    if (xml.substr(i, unit).find_first_not_of('\0') == std::string_view::npos) return true;
   return false;
 }
 
@@ -177,8 +174,8 @@ bool ReadDocument(std::string_view xml, std::vector<Setting>& out, std::string& 
     error = "the document is larger than 1 MB";
     return false;
   }
-  if (DeclaresOtherEncoding(xml)) {
-    error = "the document is not in UTF-8";
+  if (HoldsNul(xml)) {
+    error = "the document holds a NUL character";
     return false;
   }
   xmlSetGenericErrorFunc(nullptr, Quiet);
@@ -190,13 +187,14 @@ bool ReadDocument(std::string_view xml, std::vector<Setting>& out, std::string& 
   }
   ParseState state;
   ctxt->_private = &state;
-  ctxt->sax->entityDecl = RefuseEntity;
-  // No network, no DTD loaded, nothing substituted; errors stay ours.
+  ctxt->sax->internalSubset = RefuseDoctype;
+  // No network, no DTD loaded, nothing substituted; errors stay ours. The
+  // encoding is the document's own: a byte-order mark, or its declaration.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
       xmlCtxtReadMemory(ctxt.get(), xml.data(), static_cast<int>(xml.size()), "_setup.xml", nullptr, options), xmlFreeDoc);
-  if (state.declaredEntity) {
-    error = "the document declares an entity, which is refused";
+  if (state.doctype) {
+    error = "the document has a DOCTYPE, which is refused";
     return false;
   }
   if (!doc || !ctxt->wellFormed) {
@@ -209,16 +207,7 @@ bool ReadDocument(std::string_view xml, std::vector<Setting>& out, std::string& 
     if (e != nullptr && e->line > 0) error += " (line " + std::to_string(e->line) + ": " + what + ")";
     return false;
   }
-  if (doc->encoding != nullptr && g_ascii_strcasecmp(reinterpret_cast<const char*>(doc->encoding), "UTF-8") != 0) {
-    error = "the document is in " + Text(doc->encoding) + ", not UTF-8";
-    return false;
-  }
   const xmlNode* root = xmlDocGetRootElement(doc.get());
-  if (const xmlNode* reference = FindEntityReference(root)) {
-    error = "line " + std::to_string(xmlGetLineNo(reference)) + ": a reference to the undeclared entity '" +
-            Text(reference->name) + "'";
-    return false;
-  }
   std::vector<Setting> settings;
   Walker walker(settings, error);
   if (!walker.Root(root)) return false;

@@ -1,13 +1,13 @@
 // The device's installer for provisioning packages: a wap-provisioningdoc
 // whose Registry characteristic sets and removes registry values and keys,
 // given as the document itself or as a cabinet (.cab, .cpf) that holds only
-// _setup.xml, stored uncompressed. Everything in a package is read and
+// _setup.xml, stored or compressed. Everything in a package is read and
 // checked before anything is applied, and then it is applied as one change
 // of the registry: every setting or none, as the device's Configuration
 // Manager rolls a failed document back.
 //
-// The reader fetches nothing: no DTD is loaded and a document that declares
-// an entity is refused before anything is expanded.
+// The reader fetches nothing: a document with a DOCTYPE is refused before
+// anything it declares is read, and no DTD is loaded.
 #pragma once
 
 #include <wintypes.h>
@@ -22,7 +22,8 @@
 
 namespace host::installer {
 
-// Limits a package is held to: the document as it comes out of the cabinet.
+// Limits a package is held to: the document as it comes out of the cabinet,
+// refused from the size a cabinet declares, before it is unpacked.
 inline constexpr size_t kMaxDocumentBytes = 1u << 20;
 
 // One thing a package does.
@@ -43,6 +44,11 @@ struct Setting {
 // The key as the document names it: "HKCU\Software\...", a backslash inside a
 // name doubled.
 std::u16string KeyText(const Setting& setting);
+
+// A package by its file's name, in any case: a cabinet (.cab, .cpf), or
+// the document itself (.xml).
+bool IsCabinetName(std::u16string_view name);
+bool IsPackageName(std::u16string_view name);
 
 // Reads a package: a cabinet when the bytes are one (or when `fileName` ends in
 // .cab or .cpf), else a document. False with one line naming the first thing
@@ -83,8 +89,10 @@ LONG Apply(const std::vector<Setting>& settings);
 // "Installation of NAME was successful." or "... was unsuccessful."
 std::u16string ResultText(std::u16string_view fileName, bool succeeded);
 
-// Reads and applies the package at the host path `file`. False with one line
-// in `error` (a bad package, or the registry's failure).
+// Reads and applies the package at `file`, a host path inside the mounted
+// image (ToHostPath): a link at its end is followed while it stays inside the
+// image. False with one line in `error` (a bad package, or the registry's
+// failure in words).
 bool InstallFile(const std::filesystem::path& file, std::string& error);
 
 }  // namespace host::installer

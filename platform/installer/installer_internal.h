@@ -10,9 +10,15 @@ namespace host::installer {
 
 // Parses a characteristic's type. With `withRoot` it starts with the root
 // (HKLM, HKCU or HKCR); otherwise it continues `key`. A single backslash
-// separates names, a doubled one is a backslash inside a name.
+// separates names, a doubled one is a backslash inside a name. Held to the
+// registry's limits: a name of at most 255 characters and no line break,
+// at most 512 keys deep.
 bool ParseKeyPath(std::u16string_view type, bool withRoot, HKEY& root, std::vector<std::u16string>& key,
                   std::string& error);
+
+// A value's name as the registry takes it: at most 16383 characters. A line
+// break is fine, as the registry file escapes it.
+bool CheckValueName(std::u16string_view name, std::string& error);
 
 // The "filesystem" translation (doubled backslashes made single) and, for
 // "install", the device's folder strings (%CE1% ...) too.

@@ -1,26 +1,18 @@
 // What a package file holds: a cabinet with the document, or the document.
 #include <cstring>
 
+#include "base/file_names.h"
+#include "base/utf.h"
 #include "installer/installer_internal.h"
 
 namespace host::installer {
 namespace {
 
-bool EndsWithNoCase(std::string_view s, std::string_view end) {
-  if (s.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i) {
-    char a = s[s.size() - end.size() + i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (a != end[i]) return false;
-  }
-  return true;
-}
-
 bool Read(const std::vector<uint8_t>& bytes, std::string_view fileName, std::vector<Setting>& out,
           std::string& error) {
   out.clear();
   const bool cabinet = bytes.size() >= 4 && std::memcmp(bytes.data(), "MSCF", 4) == 0;
-  if (cabinet || EndsWithNoCase(fileName, ".cab") || EndsWithNoCase(fileName, ".cpf")) {
+  if (cabinet || IsCabinetName(ToUtf16(fileName))) {
     std::string document;
     if (!cabinet) {
       error = "not a cabinet file";
@@ -37,6 +29,10 @@ bool Read(const std::vector<uint8_t>& bytes, std::string_view fileName, std::vec
 }
 
 }  // namespace
+
+bool IsCabinetName(std::u16string_view name) { return HasExtension(name, u".cab") || HasExtension(name, u".cpf"); }
+
+bool IsPackageName(std::u16string_view name) { return IsCabinetName(name) || HasExtension(name, u".xml"); }
 
 bool ReadPackage(const std::vector<uint8_t>& bytes, std::string_view fileName, std::vector<Setting>& out,
                  std::string& error) {

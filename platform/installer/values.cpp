@@ -2,6 +2,7 @@
 // The windows headers go first: glib leaves their TRUE and FALSE alone.
 #include "base/utf.h"
 #include "installer/installer_internal.h"
+#include "registry/reg_document.h"
 #include "winreg.h"
 
 #include <glib.h>
@@ -75,6 +76,10 @@ bool ParseInteger(std::u16string_view text, int32_t& out) {
   return true;
 }
 
+// XML's white space, which a base64 value may be broken into lines with (an
+// attribute's line break reaches here as a blank).
+bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
 bool IsBase64(std::u16string_view text) {
   if (text.size() % 4 != 0) return false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -126,13 +131,28 @@ bool ParseKeyPath(std::u16string_view type, bool withRoot, HKEY& root, std::vect
       error = "the key path '" + ToUtf8(type) + "' names a key with a backslash in it, which no key can have";
       return false;
     }
-    if (n.size() > 255) {
+    if (n.size() > registry::kMaxKeyNameLength) {
       error = "a key name longer than 255 characters";
+      return false;
+    }
+    // A key's name stands on its line of the registry file as it is.
+    if (n.find_first_of(u"\r\n") != std::u16string::npos) {
+      error = "a key name with a line break, which no key can have";
       return false;
     }
     key.push_back(std::move(n));
   }
+  if (key.size() > registry::kMaxDepth) {
+    error = "a key more than 512 keys deep";
+    return false;
+  }
   return true;
+}
+
+bool CheckValueName(std::u16string_view name, std::string& error) {
+  if (name.size() <= registry::kMaxValueNameLength) return true;
+  error = "a value name longer than 16383 characters";
+  return false;
 }
 
 std::u16string Translate(std::u16string_view value, bool install) {
@@ -182,11 +202,13 @@ bool EncodeValue(Setting& setting, std::string& error) {
     return true;
   }
   if (datatype == "binary") {
-    if (!IsBase64(value)) {
+    std::u16string digits = value;
+    std::erase_if(digits, IsXmlSpace);
+    if (!IsBase64(digits)) {
       error = "the value is not base64";
       return false;
     }
-    const std::string ascii = ToUtf8(value);
+    const std::string ascii = ToUtf8(digits);
     gsize size = 0;
     guchar* bytes = g_base64_decode(ascii.c_str(), &size);
     setting.type = REG_BINARY;

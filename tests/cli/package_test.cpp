@@ -4,14 +4,17 @@
 // packages the installer refuses.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 
+#include "base/utf.h"
 #include "run_support.h"
 
 namespace cli_test {
@@ -157,14 +160,16 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
   const fs::path dir = Scratch("byhand");
   const fs::path image = NewImage(dir / "image", "today");
   const fs::path package = dir / "byhand.xml";
+  // Roots and folder strings in any case; base64 broken into lines (a line
+  // break in an attribute reaches the reader as a blank, one written as a
+  // reference as itself); a multistring without its terminators; removals of
+  // what is not there.
   WriteFile(package,
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-            "<!DOCTYPE wap-provisioningdoc PUBLIC \"-//WAPFORUM//DTD PROV 1.0//EN\" "
-            "\"http://www.wapforum.org/DTD/prov.dtd\">\n"
             "<!-- written by hand -->\n"
             "<wap-provisioningdoc version=\"1.0\">\n"
             "  <characteristic type=\"Registry\">\n"
-            "    <characteristic type=\"HKCU\\Software\\Microsoft\\Today\">\n"
+            "    <characteristic type=\"hkcu\\Software\\Microsoft\\Today\">\n"
             "      <!-- the left softkey -->\n"
             "      <characteristic type=\"Keys\\112\">\n"
             "        <parm name=\"\" value=\"Tom &amp; Jerry &#x263A;&#65;\" datatype=\"string\"/>\n"
@@ -178,13 +183,21 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "      <parm name=\"Min\" value=\"-2147483648\" datatype=\"integer\"/>\n"
             "      <parm name=\"Flag\" value=\"1\" datatype=\"boolean\"/>\n"
             "      <parm name=\"Blob\" value=\"AAEC/w==\" datatype=\"binary\"/>\n"
+            "      <parm name=\"Lines\" value=\"AAEC\n        /w==\" datatype=\"binary\"/>\n"
+            "      <parm name=\"Breaks\" value=\"AA&#13;&#10;EC/w==&#10;\" datatype=\"binary\"/>\n"
             "      <parm name=\"List\" value=\"a&#xF000;b&#xF000;&#xF000;\" datatype=\"multiplestring\"/>\n"
+            "      <parm name=\"Bare\" value=\"a&#xF000;b\" datatype=\"multiplestring\"/>\n"
             "      <parm name=\"Path\" value=\"\\\\Windows\\\\x.exe\" datatype=\"string\"/>\n"
+            "      <parm name=\"Mine\" value=\"%ce5%\\\\x.txt\" datatype=\"string\" translation=\"install\"/>\n"
+            "      <noparm name=\"Never\"/>\n"
             "      <characteristic type=\"Sub\\Key\"><parm name=\"v\" value=\"1\" datatype=\"integer\"/></characteristic>\n"
             "    </characteristic>\n"
+            "    <characteristic type=\"HKLM\\Software\\Nowhere\"><noparm name=\"x\"/></characteristic>\n"
             "    <characteristic-query type=\"HKLM\\Software\"/>\n"
             "  </characteristic>\n"
             "</wap-provisioningdoc>\n");
+  Result checked = Tool("xmllint --noout '" + package.string() + "'");
+  EXPECT_EQ(checked.code, 0) << checked.out;
   Result shown = Quendar({"package", "show", package.string()});
   EXPECT_EQ(shown.code, 0) << shown.err;
   EXPECT_EQ(shown.out,
@@ -195,9 +208,15 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "set HKLM\\Software\\By Hand Min = -2147483648 integer\n"
             "set HKLM\\Software\\By Hand Flag = 1 boolean\n"
             "set HKLM\\Software\\By Hand Blob = \"AAEC/w==\" binary\n"
+            "set HKLM\\Software\\By Hand Lines = \"AAEC         /w==\" binary\n"
+            "set HKLM\\Software\\By Hand Breaks = \"AA\\u000d\\u000aEC/w==\\u000a\" binary\n"
             "set HKLM\\Software\\By Hand List = \"a\xef\x80\x80" "b\xef\x80\x80\xef\x80\x80\" multiplestring\n"
+            "set HKLM\\Software\\By Hand Bare = \"a\xef\x80\x80" "b\" multiplestring\n"
             "set HKLM\\Software\\By Hand Path = \"\\Windows\\x.exe\" string\n"
-            "set HKLM\\Software\\By Hand\\Sub\\Key v = 1 integer\n");
+            "set HKLM\\Software\\By Hand Mine = \"\\My Documents\\x.txt\" string\n"
+            "remove HKLM\\Software\\By Hand Never\n"
+            "set HKLM\\Software\\By Hand\\Sub\\Key v = 1 integer\n"
+            "remove HKLM\\Software\\Nowhere x\n");
   Result installed = Quendar({"package", "install", package.string(), "--image", image.string()});
   EXPECT_EQ(installed.code, 0) << installed.err;
   EXPECT_EQ(installed.out, "Installation of byhand.xml was successful.\n");
@@ -213,12 +232,18 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
       "\"Min\"=dword:80000000",
       "\"Flag\"=dword:00000001",
       "\"Blob\"=hex:00,01,02,ff",
+      "\"Lines\"=hex:00,01,02,ff",
+      "\"Breaks\"=hex:00,01,02,ff",
       "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00",
+      "\"Bare\"=hex(7):61,00,00,00,62,00,00,00,00,00",
       "\"Path\"=\"\\\\Windows\\\\x.exe\"",
+      "\"Mine\"=\"\\\\My Documents\\\\x.txt\"",
   };
   auto at = std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end());
   EXPECT_NE(at, lines.end()) << "the values of HKLM\\Software\\By Hand, in order";
   EXPECT_NE(std::find(lines.begin(), lines.end(), "[HKEY_LOCAL_MACHINE\\Software\\By Hand\\Sub\\Key]"), lines.end());
+  // A removal makes nothing.
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "[HKEY_LOCAL_MACHINE\\Software\\Nowhere]"), lines.end());
 }
 
 // A cabinet made by the independent tool: each of `files` (name, bytes).
@@ -256,6 +281,14 @@ std::string Keyed(const std::string& parm) {
   return "<characteristic type=\"HKCU\\Software\\Quendar\">" + parm + "</characteristic>\n";
 }
 
+// A Registry characteristic whose type is `names` names, each of `length`
+// characters.
+std::string KeyOf(size_t names, size_t length) {
+  std::string type = "HKCU";
+  for (size_t i = 0; i < names; ++i) type += "\\" + std::string(length, 'k');
+  return "<characteristic type=\"" + type + "\"><parm name=\"x\" value=\"1\" datatype=\"integer\"/></characteristic>";
+}
+
 TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
   const fs::path dir = Scratch("bad");
   const fs::path image = NewImage(dir / "image", "today");
@@ -267,10 +300,14 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
   laughs += "]>\n<wap-provisioningdoc>&l30;</wap-provisioningdoc>\n";
   std::string utf16 = "\xff\xfe";
   for (char c : good) utf16 += std::string(1, c) + '\0';
+  // What no element gives, a DTD's default adds.
+  std::string defaults = good;
+  defaults.insert(defaults.find("<wap-provisioningdoc>"),
+                  "<!DOCTYPE wap-provisioningdoc [<!ATTLIST parm translation CDATA \"install\">]>\n");
 
   struct Case {
     const char* file;
-    std::string bytes;  // empty: made by gcab below
+    std::string bytes;  // empty: made below
     const char* says;
   } cases[] = {
       {"junk.cab", "this is no cabinet", "not a cabinet file"},
@@ -287,9 +324,17 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
        "not an integer in the signed 32-bit range"},
       {"small.xml", Document(Keyed("<parm name=\"x\" value=\"-2147483649\" datatype=\"integer\"/>")),
        "not an integer in the signed 32-bit range"},
+      {"no-digits.xml", Document(Keyed("<parm name=\"x\" value=\"\" datatype=\"integer\"/>")),
+       "the value '' is not an integer"},
+      {"sign-only.xml", Document(Keyed("<parm name=\"x\" value=\"-\" datatype=\"boolean\"/>")),
+       "the value '-' is not an integer"},
       {"boolean.xml", Document(Keyed("<parm name=\"x\" value=\"2\" datatype=\"boolean\"/>")), "not a boolean"},
       {"base64.xml", Document(Keyed("<parm name=\"x\" value=\"not base64\" datatype=\"binary\"/>")),
        "not base64"},
+      {"base64-short.xml", Document(Keyed("<parm name=\"x\" value=\"AAE\" datatype=\"binary\"/>")), "not base64"},
+      {"translation.xml",
+       Document(Keyed("<parm name=\"x\" value=\"a\" datatype=\"string\" translation=\"registry\"/>")),
+       "an unknown translation 'registry'"},
       {"root.xml", Document("<characteristic type=\"HKU\\Software\"><parm name=\"x\" value=\"1\" "
                             "datatype=\"integer\"/></characteristic>"),
        "the root 'HKU' is not HKLM, HKCU or HKCR"},
@@ -299,24 +344,46 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
       {"empty-name.xml", Document("<characteristic type=\"HKLM\\Software\\\"/>"), "has an empty name"},
       {"backslash-name.xml", Document("<characteristic type=\"HKCU\\Software\\\\QA\"><parm name=\"a\" value=\"b\"/></characteristic>"),
        "names a key with a backslash in it"},
-      {"laughs.xml", laughs, "the document declares an entity, which is refused"},
+      // The registry's limits, as the install would meet them.
+      {"key-name.xml", Document(KeyOf(1, 256)), "a key name longer than 255 characters"},
+      {"key-line-break.xml", Document("<nocharacteristic type=\"HKCU\\Soft&#10;ware\"/>"),
+       "a key name with a line break"},
+      {"deep.xml", Document(KeyOf(513, 1)), "a key more than 512 keys deep"},
+      {"value-name.xml", Document(Keyed("<noparm name=\"" + std::string(16384, 'v') + "\"/>")),
+       "a value name longer than 16383 characters"},
+      {"laughs.xml", laughs, "the document has a DOCTYPE, which is refused"},
       {"external.xml",
        "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n"
        "<wap-provisioningdoc>&e;</wap-provisioningdoc>\n",
-       "the document declares an entity, which is refused"},
+       "the document has a DOCTYPE, which is refused"},
+      {"public.xml",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE wap-provisioningdoc PUBLIC \"-//WAPFORUM//DTD PROV 1.0//EN\" "
+       "\"http://www.wapforum.org/DTD/prov.dtd\">\n" + good.substr(good.find('\n') + 1),
+       "the document has a DOCTYPE, which is refused"},
+      {"defaults.xml", defaults, "the document has a DOCTYPE, which is refused"},
       {"undeclared.xml", Document(Keyed("<parm name=\"x\" value=\"&nbsp;\" datatype=\"string\"/>")),
        "not well-formed XML"},
-      {"utf16.xml", utf16, "the document is not in UTF-8"},
-      {"latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><wap-provisioningdoc/>", "not UTF-8"},
+      // libxml2 stops at a NUL after the root element and never reads on.
+      {"nul.xml", good + std::string(1, '\0') + "<!-- more -->", "the document holds a NUL character"},
+      {"nul-utf16.xml", utf16 + std::string(2, '\0'), "the document holds a NUL character"},
+      {"unsupported.xml", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><wap-provisioningdoc/>",
+       "not well-formed XML"},
       {"root-element.xml", "<provisioningdoc/>", "the root element is <provisioningdoc>, not <wap-provisioningdoc>"},
       {"unknown-element.xml", Document(Keyed("<value name=\"x\"/>")), "an element <value>"},
+      // A control character a message quotes is a blank in its one line.
+      {"delete.xml", Document(Keyed("<parm name=\"x\" value=\"1\" datatype=\"int\x7f\"/>")),
+       "an unknown datatype 'int '"},
       {"oversized.xml", good + "<!--" + std::string(1u << 20, 'x') + "-->", "larger than 1 MB"},
       {"no-setup.cab", "", "the cabinet holds no _setup.xml"},
       {"other-files.cab", "", "the cabinet holds other files besides _setup.xml"},
-      {"compressed.cab", "", "the cabinet is compressed"},
       {"oversized.cab", "", "larger than 1 MB"},
+      // Small, but larger than 1 MB once unpacked: refused from what the
+      // cabinet declares.
+      {"oversized-compressed.cab", "", "_setup.xml is larger than 1 MB"},
       {"bad-document.cab", "", "_setup.xml: line 6: a characteristic of the provider 'FileOperation'"},
-      {"fifo.cab", "", "not a regular file"},  // refused at once, not waited on
+      {"damaged.cab", "", "the cabinet could not be read (a data block fails its checksum)"},
+      {"fifo.cab", "", "not a regular file"},  // refused at once: a wait would never end
+      {"loop.cab", "", "a link, which is not followed"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -324,29 +391,178 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
     const std::string name = c.file;
     if (name == "no-setup.cab") package = Cabinet(dir, name, {{"setup.xml", good}});
     else if (name == "other-files.cab") package = Cabinet(dir, name, {{"_setup.xml", good}, {"readme.txt", "hi"}});
-    else if (name == "compressed.cab") package = Cabinet(dir, name, {{"_setup.xml", good}}, true);
     else if (name == "oversized.cab")
       package = Cabinet(dir, name, {{"_setup.xml", good + "<!--" + std::string(1u << 20, 'x') + "-->"}});
+    else if (name == "oversized-compressed.cab")
+      package = Cabinet(dir, name, {{"_setup.xml", good + "<!--" + std::string(2u << 20, 'x') + "-->"}}, true);
     else if (name == "bad-document.cab")
       package = Cabinet(dir, name, {{"_setup.xml", OtherProvider()}});
+    else if (name == "damaged.cab") {
+      package = Cabinet(dir, name, {{"_setup.xml", good}}, true);
+      std::string bytes = Bytes(package);
+      bytes[bytes.size() - 3] ^= 0x20;  // in the compressed data
+      WriteFile(package, bytes);
+      ASSERT_NE(Tool("cabextract -q -t '" + package.string() + "'").code, 0) << "cabextract reads it";
+    }
     else if (name == "fifo.cab") ASSERT_EQ(mkfifo(package.c_str(), 0644), 0);
+    else if (name == "loop.cab") fs::create_symlink(name, package);
     else WriteFile(package, c.bytes);
     const auto before = Snapshot(image);
 
-    const auto start = std::chrono::steady_clock::now();
     Result shown = Quendar({"package", "show", package.string()});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(shown.code, 1);
     EXPECT_EQ(shown.out, "");
     EXPECT_EQ(Lines(shown.err).size(), 1u) << shown.err;
     EXPECT_EQ(shown.err.rfind(package.string() + ": ", 0), 0u) << shown.err;
     EXPECT_NE(shown.err.find(c.says), std::string::npos) << shown.err;
+    EXPECT_EQ(std::find_if(shown.err.begin(), shown.err.end() - 1,
+                           [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; }),
+              shown.err.end() - 1)
+        << "a control character in the line";
 
     Result installed = Quendar({"package", "install", package.string(), "--image", image.string()});
     EXPECT_EQ(installed.code, 1);
     EXPECT_EQ(installed.err, shown.err);
     EXPECT_EQ(installed.out, "Installation of " + name + " was unsuccessful.\n");
     EXPECT_EQ(Snapshot(image), before);
+  }
+}
+
+// The document in another encoding, declared as `name`: UTF-16 (with a
+// byte-order mark unless `bare`), or an 8-bit code page.
+std::string Encoded(std::string document, const std::string& name, bool bare = false) {
+  const std::string declared = "encoding=\"UTF-8\"";
+  document.replace(document.find(declared), declared.size(), "encoding=\"" + name + "\"");
+  if (name.rfind("UTF-16", 0) == 0) {
+    const bool big = name == "UTF-16BE";
+    std::string out = bare ? "" : big ? "\xfe\xff" : "\xff\xfe";
+    for (char16_t c : host::ToUtf16(document)) {
+      const char low = static_cast<char>(c & 0xff), high = static_cast<char>(c >> 8);
+      out += big ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+  }
+  std::string out;  // é, the document's one character past ASCII
+  for (char16_t c : host::ToUtf16(document)) out += static_cast<char>(c);
+  return out;
+}
+
+// The cabinet's data checksums set to 0, which the format reads as "none".
+void ClearChecksums(const fs::path& cab) {
+  std::string bytes = Bytes(cab);
+  auto u16 = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; };
+  ASSERT_EQ(u16(30) & 4, 0) << "no reserved fields";
+  const uint16_t folders = u16(26);
+  for (uint16_t f = 0; f < folders; ++f) {
+    size_t at = u32(36 + 8 * f);
+    for (uint16_t block = 0; block < u16(36 + 8 * f + 4); ++block) {
+      ASSERT_NE(u32(at), 0u) << "the maker wrote no checksum";
+      bytes.replace(at, 4, std::string(4, '\0'));
+      at += 8 + u16(at + 4);
+    }
+  }
+  WriteFile(cab, bytes);
+}
+
+// Cabinets and documents as other tools make them: each cabinet maker's
+// forms (stored, MSZIP, LZX; a data checksum of 0, which means none), the
+// document in UTF-16 or a declared code page, read by its peer (cabextract,
+// xmllint) and installed as the peer reads it. The cabinets Wine's cabarc
+// made, and the LZX one, are committed with the recipe that remade them.
+TEST(Package, WhatOtherToolsMakeInstalls) {
+  const fs::path peers = fs::path(__FILE__).parent_path() / "peer_packages";
+  const std::string document = Bytes(peers / "_setup.xml");
+  const fs::path dir = Scratch("peers");
+  struct Case {
+    std::string file;
+    fs::path package;
+    std::string holds;  // the document as the package holds it
+  };
+  std::vector<Case> cases = {
+      {"gcab.cab", Cabinet(dir, "gcab.cab", {{"_setup.xml", document}}), document},
+      {"gcab-z.cab", Cabinet(dir, "gcab-z.cab", {{"_setup.xml", document}}, true), document},
+      {"cabarc-mszip.cab", peers / "cabarc-mszip.cab", document},
+      {"cabarc-none.cab", peers / "cabarc-none.cab", document},
+      {"lzx.cab", peers / "lzx.cab", document},
+      {"checksum-0.cab", Cabinet(dir, "checksum-0.cab", {{"_setup.xml", document}}, true), document},
+      {"utf16le.xml", dir / "utf16le.xml", Encoded(document, "UTF-16")},
+      {"utf16be.xml", dir / "utf16be.xml", Encoded(document, "UTF-16BE")},
+      {"utf16-bare.xml", dir / "utf16-bare.xml", Encoded(document, "UTF-16", true)},
+      {"latin1.xml", dir / "latin1.xml", Encoded(document, "ISO-8859-1")},
+      {"cp1252.xml", dir / "cp1252.xml", Encoded(document, "windows-1252")},
+  };
+  cases.push_back({"utf16.cab", Cabinet(dir, "utf16.cab", {{"_setup.xml", Encoded(document, "UTF-16")}}, true),
+                   Encoded(document, "UTF-16")});
+  ClearChecksums(dir / "checksum-0.cab");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.package.extension() == ".xml") {
+      WriteFile(c.package, c.holds);
+      Result checked = Tool("xmllint --noout '" + c.package.string() + "'");
+      EXPECT_EQ(checked.code, 0) << checked.out;
+    } else {
+      Result tested = Tool("cabextract -q -t '" + c.package.string() + "'");
+      EXPECT_EQ(tested.code, 0) << tested.out;
+      EXPECT_EQ(Tool("cabextract -q -p '" + c.package.string() + "'").out, c.holds);
+    }
+    Result shown = Quendar({"package", "show", c.package.string()});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.out,
+              "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 (default) = \"Caf\xc3\xa9\" string\n"
+              "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 Open = \"\\Windows\\peer.exe\" string\n");
+    const fs::path image = NewImage(dir / "image", "today");
+    Result installed = Quendar({"package", "install", c.package.string(), "--image", image.string()});
+    EXPECT_EQ(installed.code, 0) << installed.err;
+    EXPECT_EQ(installed.out, "Installation of " + c.file + " was successful.\n");
+    EXPECT_NE(Quendar({"softkeys", "show", "--image", image.string()})
+                  .out.find("left label: Caf\xc3\xa9\nleft target: \\Windows\\peer.exe\n"),
+              std::string::npos);
+  }
+}
+
+// The most memory a run of the executable held at once, in KiB; its output
+// is dropped.
+long PeakKilobytes(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {QUENDAR_EXE};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  return usage.ru_maxrss;
+}
+
+// A package far past the limit is refused from its size: neither the file
+// nor what a cabinet unpacks to is held whole.
+TEST(Package, AHugePackageIsRefusedWithoutBeingRead) {
+  const fs::path dir = Scratch("huge");
+  const fs::path small = dir / "small.xml";
+  WriteFile(small, Document(""));
+  const long floor = PeakKilobytes({"package", "show", small.string()});
+  ASSERT_GT(floor, 0);
+  const struct {
+    const char* name;
+    size_t megabytes;
+  } cases[] = {{"eight.xml", 8}, {"hundred.cab", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path package = dir / c.name;
+    WriteFile(package, c.megabytes == 8 ? "<wap-provisioningdoc>" : "MSCF");
+    fs::resize_file(package, c.megabytes << 20);  // sparse: nothing is written
+    Result shown = Quendar({"package", "show", package.string()});
+    EXPECT_EQ(shown.err, package.string() + ": the package is larger than 1 MB\n");
+    EXPECT_LT(PeakKilobytes({"package", "show", package.string()}), floor + 4 * 1024) << "KiB held";
   }
 }
 
