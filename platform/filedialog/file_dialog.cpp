@@ -221,6 +221,7 @@ ConfirmResult FileDialog::ConfirmFolder() {
 }
 
 ConfirmResult FileDialog::Accept(std::u16string path, size_t nameOffset) {
+  if (opener_ && nameOffset < path.size() && opener_(path)) return ConfirmResult::Opened;
   result_ = std::move(path);
   resultNameOffset_ = nameOffset;
   done_ = true;

@@ -8,6 +8,7 @@
 #include <commdlg.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ enum class ConfirmResult {
   PathNotFound,  // OFN_PATHMUSTEXIST: the folder of the path is missing
   FileNotFound,  // OFN_FILEMUSTEXIST: the file is missing
   Declined,      // OFN_OVERWRITEPROMPT: the user said No to replacing the file
+  Opened,        // a browser opened the file itself and stays up (SetOpener)
 };
 
 class FileDialog {
@@ -49,6 +51,10 @@ class FileDialog {
   // folder, or a file, which a plain open dialog only selects.
   bool opensOnTap() const { return opensOnTap_; }
   void SetOpensOnTap(bool on) { opensOnTap_ = on; }
+  // A browser may open some files over itself: each file it would accept is
+  // offered to `open` first, while the dialog still shows; when that takes
+  // it, the dialog stays up in its folder (Opened) instead of ending.
+  void SetOpener(std::function<bool(const std::u16string& path)> open) { opener_ = std::move(open); }
   const OPENFILENAMEW& record() const { return record_; }
   HWND owner() const { return record_.hwndOwner; }
   DWORD flags() const { return record_.Flags; }
@@ -115,6 +121,7 @@ class FileDialog {
   OPENFILENAMEW& record_;
   FileDialogKind kind_;
   bool opensOnTap_ = false;
+  std::function<bool(const std::u16string& path)> opener_;
   std::u16string title_;
   std::vector<FileFilter> filters_;
   size_t filterIndex_ = 0;
@@ -139,9 +146,10 @@ class FileDialogPresenter {
 FileDialogPresenter* CurrentFileDialogPresenter();
 void SetFileDialogPresenter(FileDialogPresenter* presenter);
 
-// The open dialog as a browser of files that opens what is tapped; otherwise
-// as gsGetOpenFileName.
-BOOL BrowseForFile(OPENFILENAMEW* record);
+// The open dialog as a browser of files that opens what is tapped, offering
+// each file to `open` first (FileDialog::SetOpener); otherwise as
+// gsGetOpenFileName.
+BOOL BrowseForFile(OPENFILENAMEW* record, std::function<bool(const std::u16string& path)> open = {});
 
 // Case-insensitive wildcard match of one file name against a pattern list such
 // as "*.lnk" or "*.exe;*.cpl" ('*' any run, '?' one character; "*.*" all files).

@@ -36,7 +36,8 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-BOOL RunFileDialog(OPENFILENAME* record, host::FileDialogKind kind, bool opensOnTap = false) {
+BOOL RunFileDialog(OPENFILENAME* record, host::FileDialogKind kind, bool opensOnTap = false,
+                   std::function<bool(const std::u16string&)> open = {}) {
   if (!record) return Fail(CDERR_INITIALIZATION);
   // 76 names the Windows CE form; the library knows no other.
   if (record->lStructSize != OPENFILENAME_SIZE_CE) return Fail(CDERR_STRUCTSIZE);
@@ -46,6 +47,7 @@ BOOL RunFileDialog(OPENFILENAME* record, host::FileDialogKind kind, bool opensOn
 
   host::FileDialog dialog(*record, kind);
   dialog.SetOpensOnTap(opensOnTap);
+  dialog.SetOpener(std::move(open));
   bool ran;
   {
     OwnerDisabled modal(record->hwndOwner);
@@ -66,4 +68,6 @@ BOOL gsGetSaveFileName(OPENFILENAME* record) { return RunFileDialog(record, host
 
 DWORD CommDlgExtendedError() { return lastDialogError; }
 
-BOOL host::BrowseForFile(OPENFILENAMEW* record) { return RunFileDialog(record, host::FileDialogKind::Open, true); }
+BOOL host::BrowseForFile(OPENFILENAMEW* record, std::function<bool(const std::u16string& path)> open) {
+  return RunFileDialog(record, host::FileDialogKind::Open, true, std::move(open));
+}

@@ -1,6 +1,7 @@
 // Opening targets as the device shell does, and the Start menu.
 #include "homescreen/home_internal.h"
 
+#include "base/file_names.h"
 #include "base/utf.h"
 #include "image/host_files.h"
 #include "image/host_image.h"
@@ -35,14 +36,6 @@ DeviceData& Data() {
 
 // A shortcut that leads to itself, or round a circle, ends here.
 constexpr int kMaxShortcutDepth = 8;
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool EndsWithNoCase(const std::u16string& s, std::u16string_view end) {
-  if (s.size() < end.size()) return false;
-  return std::equal(end.begin(), end.end(), s.end() - static_cast<std::ptrdiff_t>(end.size()),
-                    [](char16_t a, char16_t b) { return Lower(a) == Lower(b); });
-}
 
 // The file's name without folder and extension, as the shell titles it.
 std::u16string Title(const std::u16string& path) {
@@ -132,14 +125,40 @@ void Started(const std::u16string& program, const std::u16string& arguments) {
               MB_OK | MB_ICONINFORMATION);
 }
 
+// The device's wait cursor for a span, the cursor before it back at the end.
+class Waiting {
+ public:
+  Waiting() : before_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~Waiting() { SetCursor(before_); }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+
+ private:
+  HCURSOR before_;
+};
+
+// "not a cabinet file" as a sentence of its own under the device's result.
+std::u16string Sentence(const std::string& reason) {
+  std::u16string text = ToUtf16(reason);
+  if (!text.empty() && text[0] >= u'a' && text[0] <= u'z') text[0] = static_cast<char16_t>(text[0] - 32);
+  if (!text.empty() && text.back() != u'.') text += u'.';
+  return text;
+}
+
 // The device's installer takes a package, whatever it holds; as on the
 // device, nothing is refreshed: the home screen shows it after a soft reset.
+// The device says only whether it succeeded; here the reason follows.
 void Install(const fs::path& file, const std::u16string& path) {
   std::string error;
-  const bool installed = installer::InstallFile(file, error);
+  bool installed;
+  {
+    Waiting waiting;
+    installed = installer::InstallFile(file, error);
+  }
   const std::u16string name = path.substr(path.find_last_of(u'\\') + 1);
-  MessageBoxW(Owner(), installer::ResultText(name, installed).c_str(), Title(path).c_str(),
-              MB_OK | (installed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+  std::u16string text = installer::ResultText(name, installed);
+  if (!installed) text += u"\n\n" + Sentence(error);
+  MessageBoxW(Owner(), text.c_str(), Title(path).c_str(), MB_OK | (installed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
 bool OpenAt(const std::u16string& target, const std::u16string& arguments, int depth) {
@@ -154,7 +173,7 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
     return false;
   }
   std::u16string commandLine;
-  const ShortcutRead read = EndsWithNoCase(path, u".lnk") ? ReadShortcut(file, commandLine) : ShortcutRead::NotAShortcut;
+  const ShortcutRead read = HasExtension(path, u".lnk") ? ReadShortcut(file, commandLine) : ShortcutRead::NotAShortcut;
   if (read == ShortcutRead::Unreadable) {
     CannotFind(path);
     return false;
@@ -172,7 +191,7 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
   // A launcher's argument is the one file it opens, blanks and all.
   for (const std::u16string& launcher : Data().launchers)
     if (SameFile(file, launcher) && !arguments.empty()) return OpenAt(arguments, {}, depth + 1);
-  if (EndsWithNoCase(path, u".cab") || EndsWithNoCase(path, u".cpf")) {
+  if (installer::IsPackageName(path)) {
     Install(file, path);
     return true;
   }
@@ -216,7 +235,17 @@ std::vector<StartEntry> Shortcuts(const std::u16string& folder) {
 }  // namespace
 
 namespace internal {
+
 void SetShellData(const DeviceData& data) { Data() = data; }
+
+bool InstallPackage(const std::u16string& devicePath) {
+  if (!installer::IsPackageName(devicePath)) return false;
+  const fs::path file = Existing(devicePath);
+  if (file.empty()) CannotFind(devicePath);
+  else Install(file, devicePath);
+  return true;
+}
+
 }  // namespace internal
 
 void SetProgram(const std::u16string& devicePath, std::function<void(const std::u16string&)> run) {

@@ -1,6 +1,7 @@
 // File Explorer: the device's folders in the file dialog's own look (folders
 // first, Up, a file opened by a tap or Enter), each file opened by the shell
-// as a tap on it opens it on the device; the explorer comes back in the
+// as a tap on it opens it on the device. A package installs over the
+// explorer, which stays; for any other file it closes, and comes back in the
 // folder it was in until it is closed.
 #include "homescreen/home_internal.h"
 
@@ -20,7 +21,7 @@ void RunFileExplorer() {
     record.lpstrInitialDir = folder.c_str();
     record.lpstrTitle = u"File Explorer";
     record.Flags = OFN_FILEMUSTEXIST;
-    if (!BrowseForFile(&record)) return;
+    if (!BrowseForFile(&record, internal::InstallPackage)) return;
     const std::u16string path = file;
     const size_t slash = path.rfind(u'\\');
     folder = slash == 0 || slash == std::u16string::npos ? u"\\" : path.substr(0, slash);

@@ -11,4 +11,9 @@ HWND HomeWindow();
 // The shell's part of the device data (its launchers).
 void SetShellData(const DeviceData& data);
 
+// Installs the file at `devicePath` with the device's installer and shows
+// its result, when the name is a package's (.cab, .cpf, .xml); false, and
+// nothing done, for any other file.
+bool InstallPackage(const std::u16string& devicePath);
+
 }  // namespace host::homescreen::internal

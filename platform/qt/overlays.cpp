@@ -517,6 +517,7 @@ void FileDialogView::Report(ConfirmResult result) {
   switch (result) {
     case ConfirmResult::Accepted:
     case ConfirmResult::Declined: return;
+    case ConfirmResult::Opened: Refill(); return;  // what it opened may have changed the folder
     case ConfirmResult::EnteredFolder:
       Refill();
       if (name_) name_->clear();

@@ -552,46 +552,74 @@ std::u16string ManilaLabel() {
 
 TEST_F(HomeTest, APackageOpensWithTheInstallerWhereverFilesOpenAndRefreshesNothing) {
   MakeDevice("touchflo3d");
-  const std::string document =
-      "<wap-provisioningdoc><characteristic type=\"Registry\"><characteristic type=\"HKLM\\Software\\HTC\\Manila\">"
-      "<parm name=\"HomeLSKText\" value=\"Mail\" datatype=\"string\"/></characteristic></characteristic>"
-      "</wap-provisioningdoc>";
-  std::vector<uint8_t> cabinet;
-  std::string error;
-  ASSERT_TRUE(host::installer::WriteCabinet(document, cabinet, error)) << error;
-  {
-    std::ofstream(HostPath(u"\\My Documents\\good.cpf"), std::ios::binary)
+  auto labelled = [](const std::string& label) {
+    return "<wap-provisioningdoc><characteristic type=\"Registry\"><characteristic type=\"HKLM\\Software\\HTC\\Manila\">"
+           "<parm name=\"HomeLSKText\" value=\"" + label + "\" datatype=\"string\"/></characteristic></characteristic>"
+           "</wap-provisioningdoc>";
+  };
+  auto writeCabinet = [&](const char16_t* path, const std::string& label) {
+    std::vector<uint8_t> cabinet;
+    std::string error;
+    ASSERT_TRUE(host::installer::WriteCabinet(labelled(label), cabinet, error)) << error;
+    std::ofstream(HostPath(path), std::ios::binary)
         .write(reinterpret_cast<const char*>(cabinet.data()), static_cast<std::streamsize>(cabinet.size()));
+  };
+  writeCabinet(u"\\My Documents\\good.cpf", "Mail");
+  writeCabinet(u"\\My Documents\\other.cab", "Other");
+  {
     std::ofstream(HostPath(u"\\My Documents\\bad.cab"), std::ios::binary) << "no cabinet";
+    std::ofstream(HostPath(u"\\My Documents\\notes.xml"), std::ios::binary) << labelled("Notes");
+    std::ofstream(HostPath(u"\\My Documents\\readme.txt"), std::ios::binary) << "text";
     std::ofstream(HostPath(u"\\Windows\\Start Menu\\Programs\\Remap.lnk"), std::ios::binary)
         << "24#\"\\My Documents\\good.cpf\"";
   }
-  fileDialogs.Choose(u"\\My Documents\\good.cpf");
+  // A link that stays inside the image leads to the package; one out of it
+  // leads nowhere.
+  std::filesystem::create_symlink("../My Documents/other.cab", HostPath(u"\\Windows\\linked.cab"));
+  std::filesystem::create_symlink("/etc/passwd", HostPath(u"\\My Documents\\out.cab"));
+  // File Explorer: a package installs over it, which stays in its folder;
+  // another file closes it and opens, and it comes back.
+  fileDialogs.Choose(u"\\My Documents\\notes.xml");
+  fileDialogs.Choose(u"\\My Documents\\readme.txt");
   fileDialogs.Cancel();
   Then([&] {
     EXPECT_TRUE(host::homescreen::Open(u"\\My Documents\\bad.cab"));
-    EXPECT_EQ(LastBox().text, u"Installation of bad.cab was unsuccessful.");
+    EXPECT_EQ(LastBox().text, u"Installation of bad.cab was unsuccessful.\n\nNot a cabinet file.");
     EXPECT_EQ(LastBox().caption, u"bad");
     EXPECT_EQ(ManilaLabel(), u"Phone");
+    EXPECT_FALSE(host::homescreen::Open(u"\\My Documents\\out.cab"));
+    EXPECT_EQ(LastBox().text.rfind(u"Cannot find 'out'", 0), 0u) << "not a file of the image's";
 
-    // Through a shortcut, as from the Start menu or a softkey.
+    // Through a shortcut, as from the Start menu or a softkey, and through a link.
     EXPECT_TRUE(host::homescreen::Open(u"\\Windows\\Start Menu\\Programs\\Remap.lnk"));
     EXPECT_EQ(LastBox().text, u"Installation of good.cpf was successful.");
     EXPECT_EQ(LastBox().caption, u"good");
     EXPECT_EQ(ManilaLabel(), u"Mail");
+    EXPECT_TRUE(host::homescreen::Open(u"\\Windows\\linked.cab"));
+    EXPECT_EQ(LastBox().text, u"Installation of linked.cab was successful.");
+    EXPECT_EQ(ManilaLabel(), u"Other");
     // As on the device, the home screen shows it only once it reads again.
     EXPECT_EQ(Home().labels[0], u"Phone");
 
-    // File Explorer: a file chosen opens, and it comes back where it was.
     const size_t boxes = frontEnd.Boxes().size();
+    const size_t spans = frontEnd.WaitCursorSpans().size();
     host::homescreen::RunFileExplorer();
-    EXPECT_EQ(frontEnd.Boxes().size(), boxes + 1);
-    EXPECT_EQ(LastBox().text, u"Installation of good.cpf was successful.");
+    ASSERT_EQ(frontEnd.Boxes().size(), boxes + 2);
+    EXPECT_EQ(frontEnd.Boxes()[boxes].text, u"Installation of notes.xml was successful.");
+    EXPECT_EQ(frontEnd.Boxes()[boxes + 1].text, u"readme was started.\n\n\"\\My Documents\\readme.txt\"");
+    EXPECT_EQ(ManilaLabel(), u"Notes");
+    // The device's wait cursor while the installer works, gone before its box.
+    ASSERT_EQ(frontEnd.WaitCursorSpans().size(), spans + 1);
+    EXPECT_EQ(frontEnd.WaitCursorSpans()[spans].boxesBefore, boxes);
+    EXPECT_EQ(frontEnd.WaitCursorSpans()[spans].boxesAtEnd, boxes);
+    EXPECT_FALSE(frontEnd.WaitCursorSpans()[spans].open);
   });
   Boot(false);
   ASSERT_EQ(fileDialogs.calls().size(), 2u);
   EXPECT_EQ(fileDialogs.calls()[0].title, std::optional<std::u16string>(u"File Explorer"));
   EXPECT_EQ(fileDialogs.calls()[0].openedIn, u"\\My Documents\\");
+  EXPECT_EQ(fileDialogs.calls()[0].outcomes, (std::vector<host::ConfirmResult>{host::ConfirmResult::Opened,
+                                                                               host::ConfirmResult::Accepted}));
   EXPECT_TRUE(fileDialogs.calls()[0].accepted);
   EXPECT_EQ(fileDialogs.calls()[1].openedIn, u"\\My Documents\\");
   EXPECT_FALSE(fileDialogs.calls()[1].accepted);

@@ -1,7 +1,7 @@
 // A provisioning package on the Qt device screen: copied into \My Documents,
 // opened from File Explorer in the Start menu's Programs, its result in the
-// device's box, and the home screen showing the new labels after a soft
-// reset, not before.
+// device's box over File Explorer, and the home screen showing the new
+// labels after a soft reset, not before.
 #include "driver.h"
 #include "program_run.h"
 
@@ -72,6 +72,7 @@ TEST(PackageOnTheDevice, OpenedFromFileExplorerItInstallsAndASoftResetShowsIt) {
   });
   d.OnShown("messagebox", [&] {
     EXPECT_EQ(d.Text("messagebox-text"), "Installation of remap.cab was successful.");
+    EXPECT_TRUE(d.Shown("filedialog")) << "the box is over File Explorer";
     d.Screenshot("package-installed");
     d.Key(Qt::Key_F1);
   });
