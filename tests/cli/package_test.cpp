@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 
@@ -138,11 +139,24 @@ TEST(Package, IndependentToolsReadTheCabinetAndItsDocument) {
   const fs::path dir = Scratch("tools");
   const fs::path a = NewImage(dir / "a", "touchflo3d");
   const fs::path package = dir / "remap.cab";
+  const std::time_t before = std::time(nullptr);
   ASSERT_EQ(Quendar({"softkeys", "package", "--output", package.string(), "--image", a.string()}).code, 0);
+  const std::time_t after = std::time(nullptr);
 
   Result listed = Tool("cabextract -l '" + package.string() + "'");
   ASSERT_EQ(listed.code, 0) << listed.out;
   EXPECT_NE(listed.out.find(" | _setup.xml\n"), std::string::npos) << listed.out;
+  // Its entry is dated when it was made, in local time to the 2 s the
+  // format keeps.
+  std::tm made{};
+  const size_t line = listed.out.rfind('\n', listed.out.find(" | _setup.xml"));
+  const size_t bar = listed.out.find(" | ", line);
+  ASSERT_NE(bar, std::string::npos);
+  ASSERT_NE(strptime(listed.out.c_str() + bar + 3, "%d.%m.%Y %H:%M:%S", &made), nullptr) << listed.out;
+  made.tm_isdst = -1;
+  const std::time_t stamp = std::mktime(&made);
+  EXPECT_GE(stamp, before - 2) << listed.out;
+  EXPECT_LE(stamp, after) << listed.out;
   EXPECT_EQ(listed.out.find(" | ", listed.out.find(" | _setup.xml") + 1), std::string::npos) << "more than one file";
 
   const fs::path out = dir / "out";
