@@ -22,6 +22,7 @@
 #include "installer/host_installer.h"
 #include "registry/host_registry.h"
 #include "store/home_screen.h"
+#include "store/locations.h"
 
 namespace cli {
 namespace {
@@ -30,6 +31,35 @@ namespace fs = std::filesystem;
 using host::ToUtf16;
 using host::ToUtf8;
 using host::installer::Setting;
+
+// A softkey's label or target as it is stored, whole, up to its first zero:
+// start-up's reading trims blanks and a target's last backslash for the
+// dialog, but a package carries what set and Apply stored. Empty when
+// absent. The store's scratch (appState.valueType) is left as start-up left
+// it, so that the writes below take the type set would.
+CString StoredText(SoftkeyId softkey, bool target) {
+  HKEY root = HKEY_CURRENT_USER;
+  CString path = TodayKeyPath(softkey);
+  LPCWSTR name = target ? kTodayTargetValue : nullptr;
+  if (IsManilaMode()) {
+    const SoftkeyLocation* location = FindSoftkeyLocation(CurrentHomeScreenMode(), softkey);
+    if (location == nullptr) return CString();
+    root = HKEY_LOCAL_MACHINE;
+    path = appState.homeKeyPath;
+    name = target ? location->targetValue : location->labelValue;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.GetString(), 0, 0, &key) != ERROR_SUCCESS) return CString();
+  DWORD type = 0, size = 0;
+  std::u16string text;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    text.assign((size + 1) / 2, u'\0');
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
+      text.clear();
+  }
+  RegCloseKey(key);
+  return CString(text.substr(0, text.find(u'\0')).c_str());
+}
 
 // Apply of both softkeys, or Reset, against the recording registry: what they
 // would write here is what the package writes there. False with the line
@@ -43,16 +73,11 @@ bool RecordChanges(const Command& command, std::vector<host::registry::RecordedC
     // count.
     ResetAndRefresh();
   } else {
-    const struct {
-      SoftkeyId softkey;
-      const CString& label;
-      const CString& target;
-    } rows[] = {{kLeftSoftkey, appState.leftLabel, appState.leftTarget},
-                {kRightSoftkey, appState.rightLabel, appState.rightTarget}};
-    for (const auto& row : rows) {
-      switch (StoreSoftkey(row.softkey, row.label, row.target)) {
+    for (const SoftkeyId softkey : {kLeftSoftkey, kRightSoftkey}) {
+      const CString label = StoredText(softkey, false), target = StoredText(softkey, true);
+      switch (StoreSoftkey(softkey, label, target)) {
         case ApplyOutcome::InvalidText: error = msg::kInvalidFields; ok = false; break;
-        case ApplyOutcome::WriteFailed: error = RemapFailedText(row.softkey); ok = false; break;
+        case ApplyOutcome::WriteFailed: error = RemapFailedText(softkey); ok = false; break;
         case ApplyOutcome::Stored: break;
       }
       if (!ok) break;

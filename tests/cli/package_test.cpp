@@ -79,10 +79,12 @@ TEST(Package, TakesTheSoftkeysOfEachHomeScreenToAFreshImageOfItsKind) {
       const fs::path dir = Scratch("roundtrip");
       const fs::path a = NewImage(dir / "a", homeScreen), b = NewImage(dir / "b", homeScreen);
       const std::vector<std::string> fresh = RegLines(b / "registry.reg");
-      ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", "Mail & <more>", "--target", "\\Windows\\tmail.exe",
-                         "--image", a.string()}).code, 0);
-      ASSERT_EQ(Quendar({"softkeys", "set", "right", "--label", "Caf\xc3\xa9 \"x\"", "--target",
-                         "\\Program Files\\App\\app.exe", "--image", a.string()}).code, 0);
+      // Stored as set stores them, blanks and a last backslash too, which the
+      // dialog's reading drops: a label of blanks is a label.
+      ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", " Mail & <more> Caf\xc3\xa9 \"x\"  ", "--target",
+                         "\\Windows\\tmail.exe\\", "--image", a.string()}).code, 0);
+      ASSERT_EQ(Quendar({"softkeys", "set", "right", "--label", "   ", "--target",
+                         " \\Program Files\\App\\app.exe ", "--image", a.string()}).code, 0);
       const auto before = Snapshot(a);
 
       const fs::path package = dir / file;
