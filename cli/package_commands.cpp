@@ -2,8 +2,7 @@
 // device as a provisioning package, and the device's installer run here.
 #include <afxwin.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -87,37 +86,22 @@ bool RecordChanges(const Command& command, std::vector<host::registry::RecordedC
   return ok;
 }
 
-// Written under a new temporary name beside it and renamed over it, so that a
-// reader sees the old package or the new one.
-bool WriteFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes, std::string& error) {
-  fs::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  fs::path temp;
-  int fd = host::image::CreateNewFile(folder, "." + file.filename().string() + ".tmp-", temp, 0644);
-  if (fd < 0) {
-    error = ToUtf8(file.u16string()) + ": cannot be written (" + std::strerror(errno) + ")";
-    return false;
-  }
-  // Past a file-size limit the write fails and says so, as on a full disk.
-  host::image::FileSizeSignalHeld held;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const int saved = done == bytes.size() ? 0 : errno != 0 ? errno : ENOSPC;
-  const bool written = saved == 0 && fsync(fd) == 0;
-  const int flushError = errno;
-  close(fd);
-  if (!written || rename(temp.c_str(), file.c_str()) != 0) {
-    const int reason = saved != 0 ? saved : !written ? flushError : errno;
-    unlink(temp.c_str());
-    error = file.string() + ": cannot be written (" + std::strerror(reason) + ")";
-    return false;
-  }
-  return true;
+// The registry the package is made from, or its lock, compared by device and
+// inode, so that a link to either is either: written over it, the package
+// would take the registry's place. Empty when `output` is neither.
+std::u16string RegistryInTheWay(const fs::path& output, const fs::path& registry) {
+  struct stat out;
+  if (stat(output.c_str(), &out) != 0) return {};
+  auto is = [&](const fs::path& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+  };
+  if (is(registry)) return u"is the registry file the package is made from";
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(registry, ec);
+  for (const fs::path& file : {registry, ec ? registry : resolved})
+    if (is(fs::path(file) += ".lock")) return u"is the lock file of the registry the package is made from";
+  return {};
 }
 
 // The value as it stands between quotes; Out writes control characters as
@@ -167,6 +151,13 @@ fs::path HostFile(const std::u16string& file) {
 }  // namespace
 
 int MakePackage(const Command& command) {
+  const fs::path output(ToUtf8(command.output));
+  const fs::path registry = command.registries.empty() ? host::image::ImageDir() / "registry.reg"
+                                                       : fs::path(ToUtf8(command.registries.front()));
+  if (const std::u16string inTheWay = RegistryInTheWay(output, registry); !inTheWay.empty()) {
+    Err(command.output + u": " + inTheWay);
+    return kExitFailed;
+  }
   std::vector<host::registry::RecordedChange> changes;
   std::u16string refused;
   if (!RecordChanges(command, changes, refused)) {
@@ -185,8 +176,9 @@ int MakePackage(const Command& command) {
     Err(ToUtf16(error));
     return kExitFailed;
   }
-  if (!WriteFileAtomically(fs::path(command.output), bytes, error)) {
-    Err(ToUtf16(error));
+  if (const int failed = host::image::ReplaceFile(output, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                                          bytes.size()))) {
+    Err(command.output + u": cannot be written (" + ToUtf16(std::strerror(failed)) + u")");
     return kExitFailed;
   }
   Out(u"package for the " + std::u16string(HomeScreenName()) + u" home screen: " + command.output);

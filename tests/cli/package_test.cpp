@@ -658,6 +658,56 @@ TEST(Package, FileSizeLimitIsAFailedWriteThatKeepsTheOldPackage) {
   }
 }
 
+// A package written over the registry it is made from, or over its lock,
+// would replace the registry: refused, whatever name leads there.
+TEST(Package, AnOutputThatIsTheRegistryOrItsLockIsRefused) {
+  const fs::path dir = Scratch("itself");
+  const fs::path image = NewImage(dir / "image", "today");
+  const fs::path bare = dir / "dev.xml";  // a bare registry file may be named so
+  fs::copy_file(image / "registry.reg", bare);
+  const fs::path bareLink = dir / "bare-link.cab";
+  fs::create_symlink("dev.xml", bareLink);
+  const fs::path registryLink = dir / "registry.cab", lockLink = dir / "lock.xml";
+  fs::create_symlink(image / "registry.reg", registryLink);
+  fs::create_symlink(image / "registry.reg.lock", lockLink);
+  // A change makes each lock.
+  for (const std::vector<std::string>& where : {std::vector<std::string>{"--image", image.string()},
+                                                 std::vector<std::string>{"--registry", bare.string()}}) {
+    std::vector<std::string> set = {"softkeys", "set", "left", "--label", "L", "--target", "\\l.exe"};
+    set.insert(set.end(), where.begin(), where.end());
+    ASSERT_EQ(Quendar(set).code, 0);
+  }
+  const fs::path bareLock = dir / "dev.xml.lock.xml";
+  fs::create_symlink("dev.xml.lock", bareLock);
+  struct Case {
+    fs::path output;
+    std::vector<std::string> from;
+    const char* says;
+  } cases[] = {
+      {bare, {"--registry", bare.string()}, "is the registry file the package is made from"},
+      {bareLink, {"--registry", bare.string()}, "is the registry file the package is made from"},
+      {bareLock, {"--registry", bare.string()}, "is the lock file of the registry the package is made from"},
+      {bare, {"--registry", bareLink.string()}, "is the registry file the package is made from"},
+      {registryLink, {"--image", image.string()}, "is the registry file the package is made from"},
+      {lockLink, {"--image", image.string()}, "is the lock file of the registry the package is made from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output.string() + " from " + c.from[1]);
+    const auto before = Snapshot(dir);
+    std::vector<std::string> args = {"softkeys", "package", "--output", c.output.string()};
+    args.insert(args.end(), c.from.begin(), c.from.end());
+    Result r = Quendar(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.output.string() + ": " + c.says), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(dir), before);
+    EXPECT_TRUE(fs::is_symlink(c.output) || c.output == bare);
+  }
+  // Another file beside them is written.
+  EXPECT_EQ(Quendar({"softkeys", "package", "--output", (dir / "dev.cab").string(), "--registry", bare.string()}).code, 0);
+}
+
 TEST(Package, CommandLinesThatAreNotPackages) {
   const fs::path dir = Scratch("usage");
   struct Case {
