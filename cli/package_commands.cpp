@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
+#include "base/chartype.h"
 #include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
@@ -15,10 +17,12 @@
 #include "cli/runs.h"
 #include "commands/commands.h"
 #include "commands/messages.h"
+#include "homescreen/host_homescreen.h"
 #include "host/launcher.h"
 #include "image/host_files.h"
 #include "image/host_image.h"
 #include "installer/host_installer.h"
+#include "profiles.h"
 #include "registry/host_registry.h"
 #include "store/home_screen.h"
 #include "store/locations.h"
@@ -137,6 +141,63 @@ std::string JsonLine(const Setting& s) {
   return "{\"action\": \"remove\", \"key\": " + key + "}";
 }
 
+// A home screen's kind by the name the command line gives it.
+const char16_t* KindName(host::homescreen::Look look) {
+  switch (look) {
+    case host::homescreen::Look::TouchFlo3D: return u"touchflo3d";
+    case host::homescreen::Look::TouchFlo: return u"touchflo";
+    case host::homescreen::Look::Today: break;
+  }
+  return u"today";
+}
+
+// Registry names compare as the registry compares them: without regard to case.
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return host::ToUpper(x) == host::ToUpper(y); });
+}
+
+// Whether a setting changes what a home screen reads at `at`: its value, or
+// a key at or above it removed.
+bool Changes(const Setting& s, const host::homescreen::Location& at) {
+  if (at.Empty() || s.root != at.root) return false;
+  std::vector<std::u16string_view> names;
+  for (std::u16string_view rest = at.key; !rest.empty();) {
+    const size_t slash = rest.find(u'\\');
+    names.push_back(rest.substr(0, slash));
+    rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash + 1);
+  }
+  if (s.key.size() > names.size() || !std::equal(s.key.begin(), s.key.end(), names.begin(), SameName)) return false;
+  if (s.kind == Setting::kRemoveKey) return true;
+  return s.key.size() == names.size() && SameName(s.name, at.value);
+}
+
+// The kinds of home screen whose softkeys the settings change, by the names
+// the command line gives them: the home screens as the device profiles
+// describe them, whichever the device at hand has.
+std::vector<std::u16string> HomeScreensSet(const std::vector<Setting>& settings) {
+  host::homescreen::DeviceData data;
+  std::string error;
+  host::homescreen::ParseDeviceData(LegacyHomeScreenFile(), data, error);
+  std::vector<std::u16string> names;
+  for (const host::homescreen::HomeScreenData& home : data.homeScreens) {
+    bool set = false;
+    for (const host::homescreen::SoftkeyData& key : home.keys)
+      for (const host::homescreen::Location* at : {&key.label, &key.command, &key.arguments})
+        for (const Setting& s : settings) set = set || Changes(s, *at);
+    if (set) names.push_back(KindName(home.look));
+  }
+  return names;
+}
+
+// "the today home screen", "the touchflo and touchflo3d home screens".
+std::u16string HomeScreensText(const std::vector<std::u16string>& names) {
+  std::u16string text = u"the ";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? u"" : i + 1 == names.size() ? u" and " : u", ") + names[i];
+  return text + (names.size() == 1 ? u" home screen" : u" home screens");
+}
+
 std::u16string BaseName(const std::u16string& file) { return fs::path(file).filename().u16string(); }
 
 // A host path as the user named it: a link to the package is the package.
@@ -194,6 +255,15 @@ int ShowPackage(const Command& command) {
     Err(command.file + u": " + ToUtf16(error));
     return kExitFailed;
   }
+  const std::vector<std::u16string> homeScreens = HomeScreensSet(settings);
+  if (command.json) {
+    std::string list;
+    for (const std::u16string& name : homeScreens) list += (list.empty() ? "" : ", ") + JsonString(name);
+    OutRaw("{\"home_screens\": [" + list + "]}");
+  } else {
+    Out(homeScreens.empty() ? u"package that sets no home screen's softkeys"
+                            : u"package for " + HomeScreensText(homeScreens));
+  }
   for (const Setting& s : settings) {
     if (command.json) OutRaw(JsonLine(s));
     else Out(Line(s));
@@ -222,6 +292,12 @@ int InstallPackage(const Command& command) {
   // Asked while the image's paths still stand, as a refused remap says it.
   const std::u16string why =
       result == ERROR_SUCCESS ? u"" : WriteFailureReason(result, host::image::ImageDir() / "registry.reg");
+  // The device runs one home screen: softkeys set for others are installed
+  // but not seen.
+  const host::homescreen::DeviceData data = host::launcher::DeviceDataOfImage();
+  const std::vector<std::u16string> homeScreens = HomeScreensSet(settings);
+  std::u16string running;
+  if (!data.homeScreens.empty()) running = KindName(host::homescreen::RunningHomeScreen(data).look);
   host::image::UnmountImage();
   if (result != ERROR_SUCCESS) {
     Err(command.file + u": the registry refused the change (" + why + u")");
@@ -229,6 +305,10 @@ int InstallPackage(const Command& command) {
     return kExitFailed;
   }
   Out(host::installer::ResultText(name, true));
+  if (!homeScreens.empty() && std::find(homeScreens.begin(), homeScreens.end(), running) == homeScreens.end()) {
+    Complain(ProgramName(), "warning: this device's home screen, " + ToUtf8(running) +
+                                ", does not read the softkeys this package sets for " + ToUtf8(HomeScreensText(homeScreens)));
+  }
   return kExitDone;
 }
 

@@ -161,21 +161,21 @@ std::optional<Shown> Current() {
   return Running()->shown;
 }
 
+const HomeScreenData& RunningHomeScreen(const DeviceData& data) {
+  // The first enabled home screen runs; the last is the device's own when
+  // none is.
+  for (const HomeScreenData& screen : data.homeScreens)
+    if (screen.item.empty() || ItemEnabled(data, screen.item)) return screen;
+  return data.homeScreens.back();
+}
+
 bool StartHomeScreen(const DeviceData& data) {
   StopHomeScreen();
   if (data.homeScreens.empty()) return false;
   internal::SetShellData(data);
   auto home = std::make_unique<Home>();
   home->data = data;
-  // The first enabled home screen runs; the last is the device's own when
-  // none is.
-  home->running = &home->data.homeScreens.back();
-  for (const HomeScreenData& screen : home->data.homeScreens) {
-    if (screen.item.empty() || ItemEnabled(home->data, screen.item)) {
-      home->running = &screen;
-      break;
-    }
-  }
+  home->running = &RunningHomeScreen(home->data);
   WNDCLASSW cls{};
   cls.lpfnWndProc = HomeProc;
   cls.lpszClassName = kClass;

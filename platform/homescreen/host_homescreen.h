@@ -59,6 +59,10 @@ struct DeviceData {
 // the line on anything it does not understand.
 bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error);
 
+// The home screen the device runs on the mounted registry: the first of
+// `data` whose Today item is enabled, else the last. `data` holds at least one.
+const HomeScreenData& RunningHomeScreen(const DeviceData& data);
+
 // ---- What the home screen shows ----
 
 struct TodayItem {

@@ -127,7 +127,7 @@ TEST(Package, ResetPackageDoesWhatResetDoes) {
     Result shown = Quendar({"package", "show", package.string()});
     EXPECT_EQ(shown.code, 0) << shown.err;
     if (std::string(homeScreen) == "today") {
-      EXPECT_EQ(shown.out, "remove HKCU\\Software\\Microsoft\\Today\\Keys\n");
+      EXPECT_EQ(shown.out, "package for the today home screen\nremove HKCU\\Software\\Microsoft\\Today\\Keys\n");
     }
     EXPECT_EQ(Quendar({"package", "install", package.string(), "--image", b.string()}).code, 0);
     EXPECT_EQ(Shown(b), Shown(a));
@@ -217,6 +217,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
   Result shown = Quendar({"package", "show", package.string()});
   EXPECT_EQ(shown.code, 0) << shown.err;
   EXPECT_EQ(shown.out,
+            "package for the today home screen\n"
             "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 (default) = \"Tom & Jerry \xe2\x98\xba" "A\" string\n"
             "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 Open = \"\\Windows\\tmail.exe\" string\n"
             "set HKLM\\Software\\By Hand Count = -5 integer\n"
@@ -295,6 +296,48 @@ std::string OtherProvider() {
 
 std::string Keyed(const std::string& parm) {
   return "<characteristic type=\"HKCU\\Software\\Quendar\">" + parm + "</characteristic>\n";
+}
+
+// A package says which home screen's softkeys it sets; installed on a device
+// that runs another, it is installed and says that nothing there reads them.
+TEST(Package, SaysWhichHomeScreenItIsForAndWarnsWhereAnotherRuns) {
+  const fs::path dir = Scratch("whose");
+  std::map<std::string, fs::path> images, packages;
+  for (const char* homeScreen : kHomeScreens) {
+    images[homeScreen] = NewImage(dir / homeScreen, homeScreen);
+    packages[homeScreen] = dir / (std::string(homeScreen) + ".cab");
+    ASSERT_EQ(Quendar({"softkeys", "package", "--output", packages[homeScreen].string(), "--image",
+                       images[homeScreen].string()}).code, 0);
+  }
+  const fs::path reset = dir / "reset.xml";
+  ASSERT_EQ(Quendar({"softkeys", "package", "--reset", "--output", reset.string(), "--image", images["today"].string()})
+                .code, 0);
+  packages["today reset"] = reset;
+  const fs::path none = dir / "none.xml";
+  WriteFile(none, "<wap-provisioningdoc><characteristic type=\"Registry\">" +
+                      Keyed("<parm name=\"x\" value=\"1\" datatype=\"integer\"/>") + "</characteristic></wap-provisioningdoc>");
+  packages["none"] = none;
+  for (const auto& [made, package] : packages) {
+    SCOPED_TRACE(made);
+    const std::string kind = made == "today reset" ? "today" : made;
+    Result shown = Quendar({"package", "show", package.string()});
+    EXPECT_EQ(Lines(shown.out).front(), kind == "none" ? "package that sets no home screen's softkeys"
+                                                        : "package for the " + kind + " home screen");
+    Result json = Quendar({"package", "show", "--json", package.string()});
+    EXPECT_EQ(Lines(json.out).front(), kind == "none" ? "{\"home_screens\": []}"
+                                                       : "{\"home_screens\": [\"" + kind + "\"]}");
+    for (const char* device : kHomeScreens) {
+      SCOPED_TRACE(std::string("on ") + device);
+      Result installed = Quendar({"package", "install", package.string(), "--image", images[device].string()});
+      EXPECT_EQ(installed.code, 0);
+      EXPECT_EQ(installed.out, "Installation of " + package.filename().string() + " was successful.\n");
+      EXPECT_EQ(installed.err, kind == "none" || kind == device
+                                   ? ""
+                                   : "quendar: warning: this device's home screen, " + std::string(device) +
+                                         ", does not read the softkeys this package sets for the " + kind +
+                                         " home screen\n");
+    }
+  }
 }
 
 // A Registry characteristic whose type is `names` names, each of `length`
@@ -525,6 +568,7 @@ TEST(Package, WhatOtherToolsMakeInstalls) {
     Result shown = Quendar({"package", "show", c.package.string()});
     EXPECT_EQ(shown.code, 0) << shown.err;
     EXPECT_EQ(shown.out,
+              "package for the today home screen\n"
               "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 (default) = \"Caf\xc3\xa9\" string\n"
               "set HKCU\\Software\\Microsoft\\Today\\Keys\\112 Open = \"\\Windows\\peer.exe\" string\n");
     const fs::path image = NewImage(dir / "image", "today");
