@@ -439,6 +439,7 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
       // Small, but larger than 1 MB once unpacked: refused from what the
       // cabinet declares.
       {"oversized-compressed.cab", "", "_setup.xml is larger than 1 MB"},
+      {"far-into-its-folder.cab", "", "the cabinet unpacks more than 1 MB to reach _setup.xml"},
       {"bad-document.cab", "", "_setup.xml: line 6: a characteristic of the provider 'FileOperation'"},
       {"damaged.cab", "", "the cabinet could not be read (a data block fails its checksum)"},
       {"fifo.cab", "", "not a regular file"},  // refused at once: a wait would never end
@@ -454,6 +455,16 @@ TEST(Package, BadPackagesAreRefusedWithOneLineAndChangeNothing) {
       package = Cabinet(dir, name, {{"_setup.xml", good + "<!--" + std::string(1u << 20, 'x') + "-->"}});
     else if (name == "oversized-compressed.cab")
       package = Cabinet(dir, name, {{"_setup.xml", good + "<!--" + std::string(2u << 20, 'x') + "-->"}}, true);
+    else if (name == "far-into-its-folder.cab") {
+      // The one file declared to start 1.5 MB into the folder's data.
+      package = Cabinet(dir, name, {{"_setup.xml", good + "<!--" + std::string(2u << 20, 'x') + "-->"}}, true);
+      std::string bytes = Bytes(package);
+      const size_t file = static_cast<uint8_t>(bytes[16]) | static_cast<uint8_t>(bytes[17]) << 8;
+      const uint32_t fields[] = {static_cast<uint32_t>(good.size()), 3u << 19};
+      for (int i = 0; i < 8; ++i) bytes[file + i] = static_cast<char>(fields[i / 4] >> (8 * (i % 4)));
+      WriteFile(package, bytes);
+      ASSERT_EQ(Tool("cabextract -q -t '" + package.string() + "'").code, 0) << "a cabinet cabextract reads";
+    }
     else if (name == "bad-document.cab")
       package = Cabinet(dir, name, {{"_setup.xml", OtherProvider()}});
     else if (name == "damaged.cab") {
@@ -699,6 +710,35 @@ TEST(Package, FileSizeLimitIsAFailedWriteThatKeepsTheOldPackage) {
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"image", name}));
+  }
+}
+
+// XML holds neither most control characters nor lone surrogates, not even
+// as references: a softkey holding one cannot be packaged, and nothing is
+// written.
+TEST(Package, ATextNoDocumentCanCarryIsRefused) {
+  const struct {
+    const char* name;
+    const char* label;  // UTF-16LE bytes of the stored label, as .reg hex
+  } cases[] = {
+      {"a control character", "61,00,01,00,62,00,00,00"},
+      {"a lone surrogate", "61,00,00,d8,00,00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = Scratch("uncarried");
+    const fs::path registry = dir / "today.reg";
+    WriteReg(registry, std::string("Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Keys\\112]\n@=hex(1):") +
+                           c.label + "\n\"Open\"=\"\\\\a.exe\"\n\n"
+                           "[HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Keys\\113]\n@=\"R\"\n\"Open\"=\"\\\\r.exe\"\n");
+    const fs::path package = dir / "remap.xml";
+    Result r = Quendar({"softkeys", "package", "--output", package.string(), "--registry", registry.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, registry.string() + ": HKCU\\Software\\Microsoft\\Today\\Keys\\112 (default): holds a character a "
+                                          "provisioning document cannot carry\n");
+    EXPECT_FALSE(fs::exists(package));
   }
 }
 
