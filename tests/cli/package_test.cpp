@@ -205,6 +205,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "      <parm name=\"Bare\" value=\"a&#xF000;b\" datatype=\"multiplestring\"/>\n"
             "      <parm name=\"Path\" value=\"\\\\Windows\\\\x.exe\" datatype=\"string\"/>\n"
             "      <parm name=\"Mine\" value=\"%ce5%\\\\x.txt\" datatype=\"string\" translation=\"install\"/>\n"
+            "      <parm name=\"Two&#10;lines\" value=\"x\" datatype=\"string\"/>\n"
             "      <noparm name=\"Never\"/>\n"
             "      <characteristic type=\"Sub\\Key\"><parm name=\"v\" value=\"1\" datatype=\"integer\"/></characteristic>\n"
             "    </characteristic>\n"
@@ -231,6 +232,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
             "set HKLM\\Software\\By Hand Bare = \"a\xef\x80\x80" "b\" multiplestring\n"
             "set HKLM\\Software\\By Hand Path = \"\\Windows\\x.exe\" string\n"
             "set HKLM\\Software\\By Hand Mine = \"\\My Documents\\x.txt\" string\n"
+            "set HKLM\\Software\\By Hand Two\\u000alines = \"x\" string\n"
             "remove HKLM\\Software\\By Hand Never\n"
             "set HKLM\\Software\\By Hand\\Sub\\Key v = 1 integer\n"
             "remove HKLM\\Software\\Nowhere x\n");
@@ -255,6 +257,7 @@ TEST(Package, DocumentInTheDocumentedFormInstallsExactly) {
       "\"Bare\"=hex(7):61,00,00,00,62,00,00,00,00,00",
       "\"Path\"=\"\\\\Windows\\\\x.exe\"",
       "\"Mine\"=\"\\\\My Documents\\\\x.txt\"",
+      "\"Two\\nlines\"=\"x\"",  // a line break in a name, escaped
   };
   auto at = std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end());
   EXPECT_NE(at, lines.end()) << "the values of HKLM\\Software\\By Hand, in order";
