@@ -98,8 +98,9 @@ const std::u16string& ProgramPath();
 
 // Opens a target as the device shell does: a shortcut file is resolved to its
 // command line, a launcher opens its argument, the program's path starts the
-// program, a provisioning package (.cab, .cpf) is installed with the device's
-// installer and its result shown in a box; any other existing file gets a
+// program, a provisioning package (.cab, .cpf, .xml) is installed with the
+// device's installer under the wait cursor and its result shown in a box;
+// any other existing file gets a
 // notice of what was started; a missing one the shell's error box. Returns
 // false for a missing target.
 bool Open(const std::u16string& target, const std::u16string& arguments = {});
@@ -110,7 +111,8 @@ bool Open(const std::u16string& target, const std::u16string& arguments = {});
 bool OpenStartMenu();
 
 // File Explorer, from "\My Documents": the device's file dialog over and
-// over, each file chosen opened as Open does, until the user cancels.
+// over, each file chosen opened as Open does, until the user cancels; a
+// package installs while the explorer stays up, its box over it.
 void RunFileExplorer();
 
 // ---- Boot ----
