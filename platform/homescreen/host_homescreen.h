@@ -100,9 +100,8 @@ const std::u16string& ProgramPath();
 // command line, a launcher opens its argument, the program's path starts the
 // program, a provisioning package (.cab, .cpf, .xml) is installed with the
 // device's installer under the wait cursor and its result shown in a box;
-// any other existing file gets a
-// notice of what was started; a missing one the shell's error box. Returns
-// false for a missing target.
+// any other existing file gets a notice of what was started; a missing one
+// the shell's error box. Returns false for a missing target.
 bool Open(const std::u16string& target, const std::u16string& arguments = {});
 
 // The Start menu over the home screen: the program, then the shortcuts of
