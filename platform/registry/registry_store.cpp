@@ -102,7 +102,7 @@ std::vector<HKEY>& FlushLog() {
 }
 
 LONG OpenKey(HKEY parent, const KeyPath& path, HKEY* result) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   RefreshForRead(s);
   Key* key = nullptr;
@@ -115,7 +115,7 @@ LONG OpenKey(HKEY parent, const KeyPath& path, HKEY* result) {
 }
 
 LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* disposition) {
-  State& s = S();
+  State& s = ProcessRegistry();
   {
     // Opening what exists already changes nothing and needs no file lock.
     std::lock_guard<std::mutex> guard(s.mutex);
@@ -131,8 +131,8 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
       return ERROR_SUCCESS;
     }
   }
-  Mutation m(s);
-  if (m.error != ERROR_SUCCESS) return m.error;
+  LockedForChange locked(s);
+  if (locked.error != ERROR_SUCCESS) return locked.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, parent, key)) return error;
   size_t found = 0;
@@ -152,14 +152,14 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
     KeyPtr made = top->RemoveChild(at);
     DropHandlesWithin(s, made.get());
   };
-  if (LONG error = Store(s, m.lock, undo)) return error;
+  if (LONG error = Store(s, locked.lock, undo)) return error;
   *result = NewHandle(s, key);
   if (disposition != nullptr) *disposition = REG_CREATED_NEW_KEY;
   return ERROR_SUCCESS;
 }
 
 LONG QueryValue(HKEY handle, std::u16string_view name, DWORD* type, BYTE* data, DWORD* size) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   RefreshForRead(s);
   Key* key = nullptr;
@@ -179,9 +179,9 @@ LONG QueryValue(HKEY handle, std::u16string_view name, DWORD* type, BYTE* data, 
 }
 
 LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
-  State& s = S();
-  Mutation m(s);
-  if (m.error != ERROR_SUCCESS) return m.error;
+  State& s = ProcessRegistry();
+  LockedForChange locked(s);
+  if (locked.error != ERROR_SUCCESS) return locked.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   Bytes bytes(data, data + size, key->values.get_allocator());
@@ -191,18 +191,18 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
     Value& added = key->AddValue(name);
     added.type = type;
     added.data = std::move(bytes);
-    return Store(s, m.lock, [key, at] { key->RemoveValue(at); });
+    return Store(s, locked.lock, [key, at] { key->RemoveValue(at); });
   }
   // The name keeps the spelling it was created with, and its place.
   Value& value = key->values[at];
-  if (value.type == type && value.data == bytes) return StoreUnchanged(s, m.lock);
+  if (value.type == type && value.data == bytes) return StoreUnchanged(s, locked.lock);
   const uint32_t oldType = value.type;
   const Span oldText = value.text;
   value.data.swap(bytes);
   value.type = type;
   value.text = Span();
   auto old = std::make_shared<Bytes>(std::move(bytes));
-  return Store(s, m.lock, [key, at, oldType, oldText, old] {
+  return Store(s, locked.lock, [key, at, oldType, oldText, old] {
     Value& back = key->values[at];
     back.data.swap(*old);
     back.type = oldType;
@@ -211,9 +211,9 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
 }
 
 LONG DeleteKey(HKEY parent, const KeyPath& path) {
-  State& s = S();
-  Mutation m(s);
-  if (m.error != ERROR_SUCCESS) return m.error;
+  State& s = ProcessRegistry();
+  LockedForChange locked(s);
+  if (locked.error != ERROR_SUCCESS) return locked.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, parent, key)) return error;
   // Recorded even where the key is missing here: the device it is meant for
@@ -227,7 +227,7 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   size_t at = above->ChildIndex(key);
   auto removed = std::make_shared<KeyPtr>(above->RemoveChild(at));
   auto dropped = DropHandlesWithin(s, removed->get());
-  return Store(s, m.lock, [&s, above, at, removed, dropped] {
+  return Store(s, locked.lock, [&s, above, at, removed, dropped] {
     above->InsertChild(at, std::move(*removed));
     for (const auto& [id, key] : dropped) {
       auto it = s.handles.find(id);
@@ -237,16 +237,16 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
 }
 
 LONG DeleteValue(HKEY handle, std::u16string_view name) {
-  State& s = S();
-  Mutation m(s);
-  if (m.error != ERROR_SUCCESS) return m.error;
+  State& s = ProcessRegistry();
+  LockedForChange locked(s);
+  if (locked.error != ERROR_SUCCESS) return locked.error;
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   if (s.recording) Record(s, RecordedChange::kDeleteValue, key, {}, name, 0, {});
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) return ERROR_FILE_NOT_FOUND;
   auto removed = std::make_shared<Value>(key->RemoveValue(at));
-  return Store(s, m.lock, [key, at, removed] { key->InsertValue(at, std::move(*removed)); });
+  return Store(s, locked.lock, [key, at, removed] { key->InsertValue(at, std::move(*removed)); });
 }
 
 namespace {
@@ -264,7 +264,7 @@ LONG CopyName(std::u16string_view from, WCHAR* name, DWORD* chars) {
 }  // namespace
 
 LONG EnumKey(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   RefreshForRead(s);
   Key* key = nullptr;
@@ -274,7 +274,7 @@ LONG EnumKey(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars) {
 }
 
 LONG EnumValue(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars, DWORD* type, BYTE* data, DWORD* size) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   RefreshForRead(s);
   Key* key = nullptr;
@@ -294,14 +294,14 @@ LONG EnumValue(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars, DWORD* t
 }
 
 LONG CloseKey(HKEY handle) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   if (IsPredefined(handle)) return ERROR_SUCCESS;
   return s.handles.erase(reinterpret_cast<uintptr_t>(handle)) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG FlushKey(HKEY handle) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   Key* key = nullptr;
   LONG result = Resolve(s, handle, key);
@@ -318,14 +318,14 @@ LONG FlushKey(HKEY handle) {
 namespace host::registry {
 
 void StartRecording() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   s.record.clear();
   s.recording = true;
 }
 
 std::vector<RecordedChange> TakeRecording() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   std::vector<RecordedChange> out;
   out.swap(s.record);
@@ -342,12 +342,12 @@ std::vector<RecordedChange> TakeRecording() {
 }
 
 std::vector<HKEY> FlushedKeys() {
-  std::lock_guard<std::mutex> guard(S().mutex);
+  std::lock_guard<std::mutex> guard(ProcessRegistry().mutex);
   return detail::FlushLog();
 }
 
 void ClearFlushedKeys() {
-  std::lock_guard<std::mutex> guard(S().mutex);
+  std::lock_guard<std::mutex> guard(ProcessRegistry().mutex);
   detail::FlushLog().clear();
 }
 

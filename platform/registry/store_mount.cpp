@@ -11,7 +11,7 @@ namespace host::registry {
 
 bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error) {
   Unmount();
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   std::filesystem::path path = std::filesystem::absolute(file);
   // Read under the lock, so that the generation belongs to what was read. A
@@ -80,7 +80,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
 }
 
 void Unmount() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   AbandonChange(s);
   s.handles.clear();
@@ -99,25 +99,25 @@ void Unmount() {
 }
 
 bool IsMounted() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   return s.mounted;
 }
 
 void FailMutation(int n) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   s.failMutation = n;
 }
 
 void FailBeforeRename(int n) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   s.failBeforeRename = n;
 }
 
 void IdentityBySizeOnly(bool on) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   s.identityBySizeOnly = on;
   s.identity = Identity();  // seen afresh under the new rule at the next look

@@ -76,7 +76,8 @@ struct State {
   bool identityBySizeOnly = false;
 };
 
-State& S();
+// The one registry this process has mounted.
+State& ProcessRegistry();
 
 Identity IdentityOf(const State& s, const struct stat& st);
 struct timespec Now();
@@ -96,11 +97,12 @@ LONG Refresh(State& s, bool strict, const FileLock* lock);
 // the first read of a BeginRead.
 void RefreshForRead(State& s);
 
-// Takes the process lock and then the file lock (or the lock of the change in
-// progress), reloading first if another process changed the file; Resolve the
+// A guard for one call that changes the document: holds the process lock and
+// the file's exclusive lock (or the lock of the change in progress), the
+// document reloaded first if another process changed the file. Resolve the
 // handle only after this.
-struct Mutation {
-  explicit Mutation(State& s);
+struct LockedForChange {
+  explicit LockedForChange(State& s);
   std::lock_guard<std::mutex> guard;
   std::unique_ptr<FileLock> own;
   FileLock* lock = nullptr;

@@ -12,7 +12,7 @@
 
 namespace host::registry {
 
-State& S() {
+State& ProcessRegistry() {
   static State state;
   return state;
 }
@@ -112,18 +112,18 @@ void RefreshForRead(State& s) {
 }
 
 void BeginRead() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   ++s.readDepth;
 }
 
 void EndRead() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   if (s.readDepth > 0 && --s.readDepth == 0) s.readFresh = false;
 }
 
-Mutation::Mutation(State& s) : guard(s.mutex) {
+LockedForChange::LockedForChange(State& s) : guard(s.mutex) {
   if (!s.mounted) return;  // Resolve reports it
   if (s.recording) return;  // memory only: no file to lock
   if (s.changeLock != nullptr) {

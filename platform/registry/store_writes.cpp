@@ -135,7 +135,7 @@ void AbandonChange(State& s) {
 }
 
 void BeginChange() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   ++s.changeDepth;
 }
@@ -144,7 +144,7 @@ void BeginChange() {
 // the file renamed into place. Should that fail, every call of the change is
 // taken back out of memory, newest first, so memory and file agree again.
 LONG EndChange() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   if (s.changeDepth == 0 || --s.changeDepth > 0) return ERROR_SUCCESS;
   if (s.changeLock == nullptr) return ERROR_SUCCESS;  // nothing was changed
@@ -167,7 +167,7 @@ LONG EndChange() {
 }
 
 void DiscardChange() {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   if (s.changeDepth == 0) return;
   for (auto it = s.undo.rbegin(); it != s.undo.rend(); ++it) (*it)();
@@ -175,7 +175,7 @@ void DiscardChange() {
 }
 
 void FailChangeEnd(int n) {
-  State& s = S();
+  State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   s.failChangeEnd = n;
 }
