@@ -34,6 +34,7 @@
 #include <wintypes.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,6 +114,12 @@ void FailBeforeRename(int n);
 // file system that reuses inode numbers and keeps coarse timestamps would let
 // two versions of one size look the same. false restores the full identity.
 void IdentityBySizeOnly(bool on);
+
+// Test hook: the time the store sees each file at stands still at `at`, so
+// that a file whose time is later is never past its grain and an edit in place
+// that keeps size and time is always told by the file's bytes. Null lets the
+// clock run.
+void StopClock(const struct timespec* at);
 
 // Test hook: how many key handles RegOpenKeyExW and RegCreateKeyExW have given
 // out that RegCloseKey has not closed yet, over the whole process. An Unmount

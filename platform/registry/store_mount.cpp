@@ -20,7 +20,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   // (read-only media) still mounts.
   auto lock = std::make_unique<FileLock>(path, FileLock::kExclusiveIfThere);
   bool locked = lock->error() == ERROR_SUCCESS;
-  const struct timespec seenAt = Now();
+  const struct timespec seenAt = Now(s);
   std::shared_ptr<SourceBytes> bytes;
   struct stat st;
   int errorNumber = 0;
@@ -114,6 +114,13 @@ void FailBeforeRename(int n) {
   State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   s.failBeforeRename = n;
+}
+
+void StopClock(const struct timespec* at) {
+  State& s = ProcessRegistry();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  s.clockStopped = at != nullptr;
+  s.stoppedAt = at != nullptr ? *at : timespec{};
 }
 
 void IdentityBySizeOnly(bool on) {

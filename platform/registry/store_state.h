@@ -74,13 +74,16 @@ struct State {
   int failBeforeRename = 0;
   int failChangeEnd = 0;
   bool identityBySizeOnly = false;
+  bool clockStopped = false;
+  struct timespec stoppedAt = {};
 };
 
 // The one registry this process has mounted.
 State& ProcessRegistry();
 
 Identity IdentityOf(const State& s, const struct stat& st);
-struct timespec Now();
+// The time a file is seen at: the clock, or where a test stopped it.
+struct timespec Now(const State& s);
 // Whether a file whose time is `modified`, seen at `seenAt`, would show any
 // later change in its time.
 bool Settled(const struct timespec& modified, const struct timespec& seenAt);

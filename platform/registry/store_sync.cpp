@@ -22,7 +22,8 @@ Identity IdentityOf(const State& s, const struct stat& st) {
   return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-struct timespec Now() {
+struct timespec Now(const State& s) {
+  if (s.clockStopped) return s.stoppedAt;
   struct timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
   return now;
@@ -77,7 +78,7 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   bool sameGeneration = lock != nullptr && generation == s.generation;
   bool looksSame = IdentityOf(s, st) == s.identity && (lock == nullptr || sameGeneration);
   if (looksSame && (s.settled || !strict)) return ERROR_SUCCESS;
-  const struct timespec seenAt = Now();
+  const struct timespec seenAt = Now(s);
   // A file that only may have changed within its time's grain is compared by
   // its hash first, read a piece at a time, so that the usual outcome (it did
   // not change) costs no second copy of it beside the document.

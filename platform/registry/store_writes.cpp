@@ -32,7 +32,7 @@ LONG Install(State& s, FileLock& lock, Temporary& temp) {
     DiscardTemporary(temp);
     return error;
   }
-  const struct timespec seenAt = Now();
+  const struct timespec seenAt = Now(s);
   const struct stat written = temp.written;
   const bool hashed = temp.hashed;
   const uint64_t hash = temp.hash;

@@ -5,8 +5,10 @@
 // editor's edit rather than write the old contents back over it.
 //
 // Here the file's time is put back to what it was after each edit, which is
-// what such a file system does by itself; run with TMPDIR on a loop-mounted
-// ext2 to see it there unaided.
+// what such a file system does by itself, and the store's clock is stopped an
+// hour before any of these files was written, so that the edit always falls
+// within the grain of the file's time however slowly a loaded disk flushes.
+// Run with TMPDIR on a loop-mounted ext2 to see it there unaided.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,18 @@ std::string Utf16(std::u16string_view text) {
 
 class CoarseTimeTest : public RegistryTest {
  protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    struct timespec anHourAgo = {};
+    clock_gettime(CLOCK_REALTIME, &anHourAgo);
+    anHourAgo.tv_sec -= 3600;
+    host::registry::StopClock(&anHourAgo);
+  }
+  void TearDown() override {
+    host::registry::StopClock(nullptr);
+    RegistryTest::TearDown();
+  }
+
   // Replaces `from` by `to` (as long) in the file, in place, and gives the
   // file back the time it had.
   void EditInPlace(std::u16string_view from, std::u16string_view to) {
