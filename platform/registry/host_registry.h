@@ -36,7 +36,9 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::registry {
@@ -120,6 +122,11 @@ void IdentityBySizeOnly(bool on);
 // that keeps size and time is always told by the file's bytes. Null lets the
 // clock run.
 void StopClock(const struct timespec* at);
+
+// Test hook: `before` runs at the start of every value query, with the
+// value's name and outside every lock, so that a test can have another
+// process store a change at an exact point of a reading; empty removes it.
+void BeforeQuery(std::function<void(std::u16string_view name)> before);
 
 // Test hook: how many key handles RegOpenKeyExW and RegCreateKeyExW have given
 // out that RegCloseKey has not closed yet, over the whole process. An Unmount

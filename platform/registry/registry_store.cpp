@@ -158,7 +158,13 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
   return ERROR_SUCCESS;
 }
 
+std::function<void(std::u16string_view)>& BeforeQueryHook() {
+  static auto* hook = new std::function<void(std::u16string_view)>;
+  return *hook;
+}
+
 LONG QueryValue(HKEY handle, std::u16string_view name, DWORD* type, BYTE* data, DWORD* size) {
+  if (BeforeQueryHook()) BeforeQueryHook()(name);
   State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
   RefreshForRead(s);
@@ -339,6 +345,10 @@ std::vector<RecordedChange> TakeRecording() {
   s.hashed = false;
   if (s.mounted) Refresh(s, false, nullptr);
   return out;
+}
+
+void BeforeQuery(std::function<void(std::u16string_view name)> before) {
+  detail::BeforeQueryHook() = std::move(before);
 }
 
 std::vector<HKEY> FlushedKeys() {
