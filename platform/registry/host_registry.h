@@ -54,9 +54,10 @@ bool IsMounted();
 
 // One change of the file made of several calls (one command's label, target
 // and what goes with them): from BeginChange to the matching EndChange, the
-// first change takes the file's exclusive lock and holds it to the end, so
-// that another process sees all of the calls or none, and two such changes
-// never interleave. Each call still fails as it would alone, leaving memory
+// first call of any kind (an open or a read too) takes the file's exclusive
+// lock and holds it to the end, so that another process sees all of the calls
+// or none, two such changes never interleave, and a key the change opened is
+// not deleted under it before its writes. Each call still fails as it would alone, leaving memory
 // and file as they were (the whole file is written beside it at each call, so
 // a full disk fails the call that met it); what succeeded reaches the file in
 // one durable save when EndChange returns. Should that save fail, EndChange
@@ -123,10 +124,12 @@ void IdentityBySizeOnly(bool on);
 // clock run.
 void StopClock(const struct timespec* at);
 
-// Test hook: `before` runs at the start of every value query, with the
-// value's name and outside every lock, so that a test can have another
-// process store a change at an exact point of a reading; empty removes it.
-void BeforeQuery(std::function<void(std::u16string_view name)> before);
+// Test hook: `before` runs at the start of every value query and every value
+// set, with the value's name and outside every lock of this process, so that a
+// test can have another process change the file at an exact point between two
+// calls; empty removes it.
+enum class ValueCall { kQuery, kSet };
+void BeforeValueCall(std::function<void(ValueCall call, std::u16string_view name)> before);
 
 // Test hook: how many key handles RegOpenKeyExW and RegCreateKeyExW have given
 // out that RegCloseKey has not closed yet, over the whole process. An Unmount

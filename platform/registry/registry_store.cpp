@@ -103,8 +103,7 @@ std::vector<HKEY>& FlushLog() {
 
 LONG OpenKey(HKEY parent, const KeyPath& path, HKEY* result) {
   State& s = ProcessRegistry();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  RefreshForRead(s);
+  LockedForRead locked(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, parent, key)) return error;
   size_t found = 0;
@@ -117,9 +116,9 @@ LONG OpenKey(HKEY parent, const KeyPath& path, HKEY* result) {
 LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* disposition) {
   State& s = ProcessRegistry();
   {
-    // Opening what exists already changes nothing and needs no file lock.
-    std::lock_guard<std::mutex> guard(s.mutex);
-    RefreshForRead(s);
+    // Opening what exists already changes nothing and needs no file lock of
+    // its own.
+    LockedForRead locked(s);
     Key* key = nullptr;
     if (LONG error = Resolve(s, parent, key)) return error;
     if (Depth(key) + path.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
@@ -158,16 +157,15 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
   return ERROR_SUCCESS;
 }
 
-std::function<void(std::u16string_view)>& BeforeQueryHook() {
-  static auto* hook = new std::function<void(std::u16string_view)>;
+std::function<void(ValueCall, std::u16string_view)>& BeforeValueCallHook() {
+  static auto* hook = new std::function<void(ValueCall, std::u16string_view)>;
   return *hook;
 }
 
 LONG QueryValue(HKEY handle, std::u16string_view name, DWORD* type, BYTE* data, DWORD* size) {
-  if (BeforeQueryHook()) BeforeQueryHook()(name);
+  if (BeforeValueCallHook()) BeforeValueCallHook()(ValueCall::kQuery, name);
   State& s = ProcessRegistry();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  RefreshForRead(s);
+  LockedForRead locked(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   const Value* value = key->FindValue(name);
@@ -185,6 +183,7 @@ LONG QueryValue(HKEY handle, std::u16string_view name, DWORD* type, BYTE* data, 
 }
 
 LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
+  if (BeforeValueCallHook()) BeforeValueCallHook()(ValueCall::kSet, name);
   State& s = ProcessRegistry();
   LockedForChange locked(s);
   if (locked.error != ERROR_SUCCESS) return locked.error;
@@ -271,8 +270,7 @@ LONG CopyName(std::u16string_view from, WCHAR* name, DWORD* chars) {
 
 LONG EnumKey(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars) {
   State& s = ProcessRegistry();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  RefreshForRead(s);
+  LockedForRead locked(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   if (index >= key->children.size()) return ERROR_NO_MORE_ITEMS;
@@ -281,8 +279,7 @@ LONG EnumKey(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars) {
 
 LONG EnumValue(HKEY handle, DWORD index, WCHAR* name, DWORD* nameChars, DWORD* type, BYTE* data, DWORD* size) {
   State& s = ProcessRegistry();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  RefreshForRead(s);
+  LockedForRead locked(s);
   Key* key = nullptr;
   if (LONG error = Resolve(s, handle, key)) return error;
   if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;
@@ -347,8 +344,8 @@ std::vector<RecordedChange> TakeRecording() {
   return out;
 }
 
-void BeforeQuery(std::function<void(std::u16string_view name)> before) {
-  detail::BeforeQueryHook() = std::move(before);
+void BeforeValueCall(std::function<void(ValueCall call, std::u16string_view name)> before) {
+  detail::BeforeValueCallHook() = std::move(before);
 }
 
 std::vector<HKEY> FlushedKeys() {

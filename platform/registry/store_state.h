@@ -112,6 +112,14 @@ struct LockedForChange {
   LONG error = ERROR_SUCCESS;
 };
 
+// A guard for one call that only reads (an open, a query, an enumeration):
+// holds the process lock, with the document up to date for the call. Inside a
+// change of several calls it takes the change's lock, as a changing call does.
+struct LockedForRead {
+  explicit LockedForRead(State& s);
+  std::lock_guard<std::mutex> guard;
+};
+
 // Stores the change just made to the document: durable when the call returns,
 // or, inside a change of several calls, written beside the file and put in
 // place when the change ends. On failure `undo` takes it back out of memory

@@ -124,23 +124,50 @@ void EndRead() {
   if (s.readDepth > 0 && --s.readDepth == 0) s.readFresh = false;
 }
 
-LockedForChange::LockedForChange(State& s) : guard(s.mutex) {
-  if (!s.mounted) return;  // Resolve reports it
-  if (s.recording) return;  // memory only: no file to lock
+namespace {
+
+// The file's exclusive lock for a call that changes it: the change's when one
+// is in progress, else a lock of the call's own (`own`), taken with the
+// document brought up to date first. A lock taken inside a change is the
+// change's until it ends.
+LONG TakeFileLock(State& s, std::unique_ptr<FileLock>& own, FileLock*& lock) {
   if (s.changeLock != nullptr) {
     lock = s.changeLock.get();
-    return;
+    return ERROR_SUCCESS;
   }
   own = std::make_unique<FileLock>(s.file);
-  error = own->error();
+  LONG error = own->error();
   if (error == ERROR_SUCCESS) error = Refresh(s, true, own.get());
-  if (error != ERROR_SUCCESS) return;
+  if (error != ERROR_SUCCESS) return error;
   if (!s.cleaned) {
     if (own->MayHaveLeftovers()) RemoveStaleTemporaries(s.file);
     s.cleaned = true;
   }
   if (s.changeDepth > 0) s.changeLock = std::move(own);
   lock = s.changeLock != nullptr ? s.changeLock.get() : own.get();
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LockedForChange::LockedForChange(State& s) : guard(s.mutex) {
+  if (!s.mounted) return;   // Resolve reports it
+  if (s.recording) return;  // memory only: no file to lock
+  error = TakeFileLock(s, own, lock);
+}
+
+// Inside a change, an open or a read is the change's first look at the file
+// as much as a write is: the file is held from it on, so that what it found
+// (a key, a value) is still so when the change's writes come. Where the lock
+// cannot be had (a read-only folder), the call reads as it would outside a
+// change; the change's writes then fail on their own.
+LockedForRead::LockedForRead(State& s) : guard(s.mutex) {
+  if (s.mounted && !s.recording && s.changeDepth > 0) {
+    std::unique_ptr<FileLock> own;
+    FileLock* lock = nullptr;
+    if (TakeFileLock(s, own, lock) == ERROR_SUCCESS) return;
+  }
+  RefreshForRead(s);
 }
 
 }  // namespace host::registry

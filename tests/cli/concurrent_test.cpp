@@ -17,6 +17,7 @@
 #include "host/launcher.h"
 #include "registry/host_registry.h"
 #include "run_support.h"
+#include "tests/support/blocked_child.h"
 #include "tests/support/program_fixture.h"
 
 extern char** environ;
@@ -111,40 +112,117 @@ TEST(ConcurrentSet, ShowsWhileSetsRunEachSayOneCommandsLabelAndTarget) {
   EXPECT_EQ(mixed, 0);
 }
 
-// A show in this process; another process's set is stored at the exact point
-// between its read of the label and its read of the target. The show still
-// says the label and target of one version of the file: the one its first
-// read found.
-class ConcurrentShow : public ProgramFixture {};
+// A command run in this process, with another process's command run at an
+// exact point of it (a hook before a value's query or set): each command is
+// one change or one reading of the file, so the other's is seen whole or not
+// at all, and neither fails for it.
+class AtAnExactPoint : public ProgramFixture {
+ protected:
+  void TearDown() override {
+    host::registry::BeforeValueCall(nullptr);
+    ProgramFixture::TearDown();
+  }
 
-TEST_F(ConcurrentShow, ASetStoredBetweenTheLabelsReadAndTheTargetsIsNotHalfSeen) {
+  // `args` in this process; its stdout and stderr, and its exit code.
+  Result RunHere(const std::vector<std::string>& args) {
+    Result result;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    result.code = host::afx::RunApplication(ProgramInstance(), u"quendar", host::launcher::QuoteCommandLine(args));
+    result.out = testing::internal::GetCapturedStdout();
+    result.err = testing::internal::GetCapturedStderr();
+    return result;
+  }
+
+  // Before the first query or set of `call` here, `args` is started as a
+  // process of its own and left to run until it ends or waits for the file's
+  // lock, which this process may hold; `Finish` waits for it to end.
+  void RunFirst(host::registry::ValueCall call, std::vector<std::string> args) {
+    other_ = -1;
+    host::registry::BeforeValueCall([this, call, args](host::registry::ValueCall made, std::u16string_view) {
+      if (other_ != -1 || made != call) return;
+      other_ = Start(args);
+      int status = 0;
+      if (test_support::WaitUntilEndedOrBlocked(other_, &status) == test_support::ChildState::kEnded)
+        otherCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
+  }
+  int Finish() {
+    host::registry::BeforeValueCall(nullptr);
+    if (other_ > 0 && otherCode_ < 0) otherCode_ = Wait(other_);
+    return otherCode_;
+  }
+
+  std::pair<std::string, std::string> LeftSoftkey() {
+    Result shown = Quendar({"softkeys", "show", "--json", "--image", image_.string()});
+    Json json;
+    EXPECT_TRUE(ParseJson(shown.out.substr(0, shown.out.find('\n')), json)) << shown.out << shown.err;
+    return {Utf8(json["left"]["label"].text), Utf8(json["left"]["target"].text)};
+  }
+
+  pid_t other_ = -1;
+  int otherCode_ = -1;
+};
+
+TEST_F(AtAnExactPoint, ASetStoredBetweenAShowsTwoReadsIsNotHalfSeen) {
   MakeDevice("today");
   const std::string image = image_.string();
   ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", "A", "--target", "\\Windows\\A.exe", "--image", image}).code,
             0);
   bool stored = false;
-  host::registry::BeforeQuery([&](std::u16string_view name) {
-    if (stored || name != u"Open") return;
+  host::registry::BeforeValueCall([&](host::registry::ValueCall call, std::u16string_view name) {
+    if (stored || call != host::registry::ValueCall::kQuery || name != u"Open") return;
     stored = true;
     Result set = Quendar({"softkeys", "set", "left", "--label", "B", "--target", "\\Windows\\B.exe", "--image", image});
     EXPECT_EQ(set.code, 0) << set.err;
   });
-  const std::vector<std::string> show = {"softkeys", "show", "--json", "--image", image};
-  testing::internal::CaptureStdout();
-  const int code = host::afx::RunApplication(ProgramInstance(), u"quendar", host::launcher::QuoteCommandLine(show));
-  const std::string out = testing::internal::GetCapturedStdout();
-  host::registry::BeforeQuery(nullptr);
+  Result shown = RunHere({"softkeys", "show", "--json", "--image", image});
+  host::registry::BeforeValueCall(nullptr);
   ASSERT_TRUE(stored) << "the show never read the target";
-  ASSERT_EQ(code, 0);
+  ASSERT_EQ(shown.code, 0) << shown.err;
   Json json;
-  ASSERT_TRUE(ParseJson(out.substr(0, out.find('\n')), json)) << out;
+  ASSERT_TRUE(ParseJson(shown.out.substr(0, shown.out.find('\n')), json)) << shown.out;
+  // The label and target of the version its first read found.
   EXPECT_EQ(Utf8(json["left"]["label"].text), "A");
   EXPECT_EQ(Utf8(json["left"]["target"].text), "\\Windows\\A.exe");
   // What the set stored is there for the next reading.
-  Result after = Quendar({"softkeys", "show", "--json", "--image", image});
-  ASSERT_TRUE(ParseJson(after.out.substr(0, after.out.find('\n')), json)) << after.out;
-  EXPECT_EQ(Utf8(json["left"]["label"].text), "B");
-  EXPECT_EQ(Utf8(json["left"]["target"].text), "\\Windows\\B.exe");
+  EXPECT_EQ(LeftSoftkey(), std::make_pair(std::string("B"), std::string("\\Windows\\B.exe")));
+}
+
+// The reset is started between the set's open of its key and its first
+// write. The set holds the file from its open on: the reset comes after it,
+// whole, and the set neither fails for a key deleted under it (error 1018)
+// nor leaves a target without its label.
+TEST_F(AtAnExactPoint, AResetBetweenASetsOpenAndItsWriteComesWholeAfterIt) {
+  for (const char* homeScreen : {"today", "touchflo", "touchflo3d"}) {
+    SCOPED_TRACE(homeScreen);
+    MakeDevice(homeScreen);
+    const std::string image = image_.string();
+    ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", "a0", "--target", "\\a0.exe", "--image", image}).code, 0);
+    RunFirst(host::registry::ValueCall::kSet, {"softkeys", "reset", "--image", image});
+    Result set = RunHere({"softkeys", "set", "left", "--label", "a1", "--target", "\\a1.exe", "--image", image});
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(set.code, 0) << set.err;
+    EXPECT_EQ(set.out, "Left softkey has been remapped successfully.\n");
+    EXPECT_EQ(LeftSoftkey(), std::make_pair(std::string(), std::string()));
+    TearDown();
+  }
+}
+
+// The same for a package's install, one change of many calls.
+TEST_F(AtAnExactPoint, AResetBetweenAnInstallsOpenAndItsWriteComesWholeAfterIt) {
+  MakeDevice("today");
+  const std::string image = image_.string();
+  const std::string package = (root_ / "softkeys.xml").string();
+  ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", "a0", "--target", "\\a0.exe", "--image", image}).code, 0);
+  Result made = Quendar({"softkeys", "package", "--output", package, "--image", image});
+  ASSERT_EQ(made.code, 0) << made.err;
+  RunFirst(host::registry::ValueCall::kSet, {"softkeys", "reset", "--image", image});
+  Result installed = RunHere({"package", "install", package, "--image", image});
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(installed.code, 0) << installed.out << installed.err;
+  EXPECT_EQ(installed.out, "Installation of softkeys.xml was successful.\n");
+  EXPECT_EQ(LeftSoftkey(), std::make_pair(std::string(), std::string()));
 }
 
 }  // namespace

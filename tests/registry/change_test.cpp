@@ -10,6 +10,7 @@
 
 #include "registry/reg_document.h"
 #include "registry_fixture.h"
+#include "tests/support/blocked_child.h"
 
 namespace regtest {
 namespace {
@@ -256,6 +257,45 @@ TEST_F(ChangeTest, AReadingSeesTheFileAsItsFirstReadFoundIt) {
   reg::EndRead();
   ASSERT_EQ(changeInChild(u"after"), 0);
   EXPECT_EQ(Text(u"Label"), u"after");
+}
+
+// Another process deletes the key at the exact point between a change's open
+// of it and its first write, or reads the values there: the open holds the
+// file for the change already, so the deletion comes after the whole change,
+// never between its calls, and the change never fails for a key deleted under
+// it (ERROR_KEY_DELETED) nor makes the key again without what the deletion
+// took.
+TEST_F(ChangeTest, EveryCallOfAChangeHoldsTheFileFromItsFirstOpenOn) {
+  struct Case {
+    const char* name;
+    std::function<LONG(HKEY*)> open;
+  } cases[] = {
+      {"RegOpenKeyExW", [](HKEY* key) { return RegOpenKeyExW(HKEY_CURRENT_USER, u"App", 0, 0, key); }},
+      {"RegCreateKeyExW of a key that is there",
+       [](HKEY* key) {
+         return RegCreateKeyExW(HKEY_CURRENT_USER, u"App", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MountEditorText(kBody);
+    reg::BeginChange();
+    HKEY key = nullptr;
+    ASSERT_EQ(c.open(&key), ERROR_SUCCESS);
+    pid_t deleter = InChild([] { return RegDeleteKeyW(HKEY_CURRENT_USER, u"App") == ERROR_SUCCESS ? 0 : 1; });
+    const test_support::ChildState state = test_support::WaitUntilEndedOrBlocked(deleter);
+    EXPECT_EQ(state, test_support::ChildState::kWaitingForALock) << "deleted between the open and the write";
+    const std::vector<BYTE> label = StringBytes(u"new");
+    EXPECT_EQ(RegSetValueExW(key, u"Label", 0, REG_SZ, label.data(), static_cast<DWORD>(label.size())), ERROR_SUCCESS);
+    EXPECT_EQ(SetText(u"Target", u"new"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(reg::EndChange(), ERROR_SUCCESS);
+    if (state == test_support::ChildState::kWaitingForALock) EXPECT_EQ(Wait(deleter), 0);
+    // The deletion came after the change: the key is gone whole.
+    Remount();
+    HKEY probe = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"App", 0, 0, &probe), ERROR_FILE_NOT_FOUND);
+  }
 }
 
 TEST_F(ChangeTest, OneChangeOfSeveralCallsIsWrittenOnceOrNotAtAll) {
