@@ -28,6 +28,10 @@ const ApplyRow* RowOf(SoftkeyId softkey) {
   return nullptr;
 }
 
+// The registry's answers that refuse the text itself rather than fail to
+// store it.
+bool RefusesText(LONG result) { return result == ERROR_NO_UNICODE_TRANSLATION || result == ERROR_INVALID_PARAMETER; }
+
 }  // namespace
 
 LPCWSTR RemapDoneText(SoftkeyId softkey) {
@@ -52,6 +56,15 @@ ApplyOutcome StoreSoftkey(SoftkeyId softkey, const CString& label, const CString
   const LONG labelResult = appState.lastRegResult;
   const BOOL targetStored = WriteSoftkeyTarget(softkey, target);
   const LONG targetResult = appState.lastRegResult;
+  // A text the registry cannot hold as it is (a character its file's code
+  // page lacks) is refused with the whole change: the other text, a key made
+  // for it and a companion are not kept either, so that a refusal leaves the
+  // registry as it was.
+  if (RefusesText(labelResult) || RefusesText(targetResult)) {
+    DiscardStoreChange();
+    if (failure) *failure = RefusesText(labelResult) ? labelResult : targetResult;
+    return ApplyOutcome::WriteFailed;
+  }
   const BOOL saved = EndStoreChange();
   if (!labelStored || !targetStored || !saved) {
     if (failure) *failure = !labelStored ? labelResult : !targetStored ? targetResult : appState.lastRegResult;

@@ -32,6 +32,8 @@ BOOL WriteSoftkeyTarget(SoftkeyId softkey, CString text);
 // none of its writes is stored and lastRegResult holds the failure.
 void BeginStoreChange();
 BOOL EndStoreChange();
+// Ends the change storing none of its writes: the registry stays as it was.
+void DiscardStoreChange();
 
 // The reads made between the two see one version of the registry, as it was
 // at the first of them: a change another program stores meanwhile shows in

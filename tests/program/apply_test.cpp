@@ -1,5 +1,8 @@
 // Apply, driven as a user would: browse to a target, type a label, click
 // Apply; then the registry file read back as the device keeps it.
+#include <fstream>
+#include <iterator>
+
 #include "resources/resource.h"
 #include "store/home_screen.h"
 #include "tests/support/program_fixture.h"
@@ -169,6 +172,67 @@ INSTANTIATE_TEST_SUITE_P(
                                          FailureCase{"SaveFails", false, false, 0, false, false, false, false, true}),
                        ::testing::Values(112, 113)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)); });
+
+// A text that the file cannot hold (a REGEDIT4 file is in Windows-1252, which
+// has no omega) is refused with the whole Apply, whichever of the two it is:
+// the other text, a key made for it and a companion are not stored either,
+// and the file stays byte for byte as it was.
+class RefusedTextTest : public ProgramFixture, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
+ protected:
+  // The image's registry rewritten as the older editor keeps it.
+  void MakeRegistryRegedit4() {
+    host::image::UnmountImage();
+    const std::filesystem::path file = image_ / "registry.reg";
+    std::ifstream in(file, std::ios::binary);
+    const std::string utf16((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(utf16.substr(0, 2), "\xFF\xFE");
+    std::string text;
+    for (size_t i = 2; i + 1 < utf16.size(); i += 2) {
+      ASSERT_EQ(utf16[i + 1], 0) << "not ASCII at " << i;
+      text += utf16[i];
+    }
+    const std::string header = "Windows Registry Editor Version 5.00";
+    ASSERT_EQ(text.compare(0, header.size(), header), 0);
+    text.replace(0, header.size(), "REGEDIT4");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    std::string error;
+    ASSERT_TRUE(host::image::MountImage(image_, error)) << error;
+  }
+
+  std::string RegistryBytes() const {
+    std::ifstream in(image_ / "registry.reg", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_P(RefusedTextTest, ApplyOfATextTheFileCannotHoldLeavesTheFileByteForByte) {
+  const auto& [profile, labelRefused] = GetParam();
+  MakeDevice(profile);
+  // On the Today screen the softkey's own key is made by the write too.
+  if (std::string(profile) == "today") {
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Today\\Keys\\112"), ERROR_SUCCESS);
+  }
+  MakeRegistryRegedit4();
+  const std::string before = RegistryBytes();
+  host::registry::ClearFlushedKeys();
+  Then([&] {
+    SetDlgItemTextW(Dialog(), IDC_TARGET_LEFT, labelRefused ? u"\\Windows\\ok.exe" : u"\\Windows\\\u03A9.exe");
+    Type(IDC_LABEL_LEFT, labelRefused ? u"\u03A9" : u"ok");
+    Click(IDC_APPLY_LEFT);
+  });
+  Run();
+  ASSERT_EQ(frontEnd.Boxes().size(), 1u);
+  EXPECT_EQ(frontEnd.Boxes()[0].text, u"Failed to remap left softkey.");
+  EXPECT_TRUE(host::registry::FlushedKeys().empty());
+  EXPECT_EQ(RegistryBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(HomeScreens, RefusedTextTest,
+                         ::testing::Combine(::testing::Values("today", "touchflo", "touchflo3d"), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_LabelRefused" : "_TargetRefused");
+                         });
 
 TEST_F(ProgramFixture, LabelOfBlanksIsAppliedWithItsBlanks) {
   MakeDevice("today");
