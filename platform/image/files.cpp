@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -18,21 +17,6 @@ namespace host::image {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t kRandomChars = 12;
-
-std::mt19937_64& Generator() {
-  thread_local std::mt19937_64 generator{std::random_device{}()};
-  return generator;
-}
-
-std::string RandomPart() {
-  std::uniform_int_distribution<size_t> pick(0, sizeof(kAlphabet) - 2);
-  std::string part(kRandomChars, 'x');
-  for (char& c : part) c = kAlphabet[pick(Generator())];
-  return part;
-}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -48,14 +32,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool Within(const fs::path& root, const fs::path& p) {
-  auto q = p.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++q) {
-    if (q == p.end() || *q != *r) return false;
-  }
-  return true;
-}
-
 int Refuse(int fd, int error) {
   ::close(fd);
   errno = error;
@@ -63,30 +39,6 @@ int Refuse(int fd, int error) {
 }
 
 }  // namespace
-
-int CreateNewFile(const fs::path& folder, std::string_view prefix, fs::path& made, mode_t mode) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = folder / (std::string(prefix) + RandomPart());
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      made = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-void SeedNewFileNames(uint64_t seed) { Generator().seed(seed); }
-
-bool IsNewFileName(std::string_view name, std::string_view prefix) {
-  if (name.size() != prefix.size() + kRandomChars || name.substr(0, prefix.size()) != prefix) return false;
-  for (char c : name.substr(prefix.size())) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
-}
 
 int OpenRegularFile(const fs::path& file, int flags, mode_t mode, bool* created) {
   if (created) *created = false;
@@ -151,10 +103,10 @@ int ReplaceFile(const fs::path& file, std::string_view bytes) {
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   struct stat old;
   const bool existed = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const std::string prefix = NewFilePrefixFor(file);
+  RemoveStaleNewFiles(folder, prefix);
   fs::path temporary;
-  // Named after the file, cut so that a name near the longest a folder takes
-  // still leaves room for the temporary's.
-  const int fd = CreateNewFile(folder, "." + file.filename().string().substr(0, 128) + "-", temporary, 0666);
+  const int fd = CreateNewFile(folder, prefix, temporary, 0666);
   if (fd < 0) return errno;
   int error = 0;
   {
@@ -162,12 +114,11 @@ int ReplaceFile(const fs::path& file, std::string_view bytes) {
     if ((existed && ::fchmod(fd, old.st_mode & 07777) != 0) || !WriteAll(fd, bytes) || ::fsync(fd) != 0)
       error = errno;
   }
-  if (::close(fd) != 0 && error == 0) error = errno;
+  // Renamed while still held, so that no other writer's sweep takes it first.
   if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return error;
-  }
+  if (error != 0) ::unlink(temporary.c_str());
+  ::close(fd);
+  if (error != 0) return error;
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -184,7 +135,7 @@ bool FollowInsideLink(const fs::path& host, fs::path& end) {
   }
   const fs::path* root = internal::CanonicalRoot();
   const fs::path resolved = fs::canonical(host, ec);
-  if (ec || !root || !Within(*root, resolved)) return false;
+  if (ec || !root || !internal::Within(*root, resolved)) return false;
   end = resolved;
   return true;
 }

@@ -18,24 +18,17 @@
 #include <string_view>
 
 #include "base/file_size_signal.h"
+#include "base/new_files.h"
 
 namespace host::image {
 
-// Creates a new file `<prefix><random>` in folder with O_CREAT|O_EXCL|O_NOFOLLOW
-// and returns its descriptor (write-only, close-on-exec), setting `made`; -1 with
-// errno on failure. The random part (twelve letters or digits) is new for each
-// call, so a planted name cannot be predicted, and a taken name is never opened.
-int CreateNewFile(const std::filesystem::path& folder, std::string_view prefix, std::filesystem::path& made,
-                  mode_t mode = 0600);
-
-// True when `name` has exactly the form CreateNewFile gives with `prefix`: the
-// prefix and twelve lower-case letters or digits. A writer that removes its
-// stale temporaries removes these and nothing else.
-bool IsNewFileName(std::string_view name, std::string_view prefix);
-
-// For tests: the random parts this thread draws next repeat for a seed, so
-// that a test can plant something under a name CreateNewFile will try.
-void SeedNewFileNames(uint64_t seed);
+// New files under random names, their form and the sweep of stale ones
+// (base/new_files.h), for the image's writers as for every other.
+using host::CreateNewFile;
+using host::IsNewFileName;
+using host::NewFilePrefixFor;
+using host::RemoveStaleNewFiles;
+using host::SeedNewFileNames;
 
 // Opens `file` with the access of `flags` (O_RDONLY, O_WRONLY or O_RDWR) and
 // any of O_CREAT, O_EXCL and O_TRUNC, never following a link at its last
@@ -55,10 +48,11 @@ int ReadRegularFile(const std::filesystem::path& file, std::string& bytes,
 
 using host::FileSizeSignalHeld;
 
-// Puts `bytes` at `file` in one step: written to a new file beside it,
-// flushed and renamed over it, keeping an existing file's mode. A failure
-// (disk full, the file-size limit, a read-only folder) leaves whatever stood
-// there as it was and no temporary behind. Returns 0 or errno.
+// Puts `bytes` at `file` in one step: written to a new file beside it
+// (NewFilePrefixFor), flushed and renamed over it, keeping an existing file's
+// mode. A failure (disk full, the file-size limit, a read-only folder) leaves
+// whatever stood there as it was and no temporary behind; what an earlier
+// write of `file` ended midway left beside it goes first. Returns 0 or errno.
 int ReplaceFile(const std::filesystem::path& file, std::string_view bytes);
 
 // Where a host path from ToHostPath leads when its last element is a link

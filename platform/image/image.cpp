@@ -335,15 +335,8 @@ bool WriteDeviceInfo(const fs::path& file, const DeviceInfo& info, std::string& 
       << "DPI=" << info.dpi << "\n";
   // Written beside it under a new random name and renamed over it: a link
   // planted under any name is neither written through nor followed.
-  fs::path temporary;
-  const int fd = CreateNewFile(file.parent_path(), "." + file.filename().string() + "-", temporary, 0644);
-  if (fd < 0) {
-    error = Failure(file, "cannot write the file", errno);
-    return false;
-  }
-  if (!WriteAndClose(fd, out.str()) || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    error = Failure(file, "cannot write the file", errno);
-    ::unlink(temporary.c_str());
+  if (const int failed = ReplaceFile(file, out.str())) {
+    error = Failure(file, "cannot write the file", failed);
     return false;
   }
   return true;

@@ -39,15 +39,6 @@ bool ValidElement(std::u16string_view name) {
   return true;
 }
 
-bool Within(const fs::path& root, const fs::path& p) {
-  auto r = root.begin();
-  auto q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (q == p.end() || *q != *r) return false;
-  }
-  return true;
-}
-
 // A link is followed only when where it leads lies inside files/.
 bool LinkStaysInside(const fs::path& link, const fs::path& root) {
   std::error_code ec;
@@ -55,7 +46,7 @@ bool LinkStaysInside(const fs::path& link, const fs::path& root) {
   if (ec) return false;
   if (target.is_relative()) target = link.parent_path() / target;
   const fs::path resolved = fs::weakly_canonical(target, ec);
-  return !ec && Within(root, resolved);
+  return !ec && internal::Within(root, resolved);
 }
 
 // The entry of folder whose name matches name as the device matches: an
@@ -116,5 +107,17 @@ DWORD ToHostPath(std::u16string_view devicePath, bool mustExist, fs::path& out) 
   out = current;
   return 0;
 }
+
+namespace internal {
+
+bool Within(const fs::path& root, const fs::path& p) {
+  auto q = p.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++q) {
+    if (q == p.end() || *q != *r) return false;
+  }
+  return true;
+}
+
+}  // namespace internal
 
 }  // namespace host::image

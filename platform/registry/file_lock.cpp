@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
+#include "base/new_files.h"
 #include "registry/store_files.h"
 
 namespace host::registry {
@@ -16,8 +19,20 @@ namespace host::registry {
 // place is refused. The generation is written in place, so a lock file with a
 // second name (a hard link planted beside it) would let each change write over
 // the start of some other file: a lock that is to be written must have one link.
+std::filesystem::path LockPathFor(const std::filesystem::path& file) {
+  std::filesystem::path lock = file;
+  lock += ".lock";
+  if (NameBeside(file, "", ".lock") == lock.filename().string()) return lock;
+  // FNV-1a: a name that differs only past the cut gets a lock of its own.
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (unsigned char c : file.filename().string()) hash = (hash ^ c) * 0x100000001b3u;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return file.parent_path() / NameBeside(file, "", std::string("-") + hex + ".lock");
+}
+
 FileLock::FileLock(const std::filesystem::path& file, Mode mode) {
-  std::string path = file.string() + ".lock";
+  const std::string path = LockPathFor(file).string();
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     error_ = ERROR_ACCESS_DENIED;

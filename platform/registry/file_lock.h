@@ -1,4 +1,4 @@
-// The lock beside the registry file ("<file>.lock"): an exclusive lock that one
+// The lock beside the registry file ("<file>.lock", LockPathFor): an exclusive lock that one
 // change holds across processes, and the generation kept in it. Every change
 // raises the generation, so a change made by another process is seen even when
 // the registry file looks the same (a reused inode number, a timestamp of
@@ -11,6 +11,11 @@
 #include "wintypes.h"
 
 namespace host::registry {
+
+// "<file>.lock"; for a name too long for its folder to take ".lock" more,
+// the name cut and a hash of the whole name, which every process that mounts
+// the file makes alike.
+std::filesystem::path LockPathFor(const std::filesystem::path& file);
 
 class FileLock {
  public:

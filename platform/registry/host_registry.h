@@ -20,11 +20,14 @@
 //   file's bytes with a hash of what it last read or wrote before trusting it.
 // - Files beside the registry file are never followed through a link: the
 //   temporary file is created new and exclusively under a random name
-//   ("<file>.tmp-" and twelve lower-case letters or digits), the lock file is
-//   used only when it is a regular file, and written to only when it has one
-//   link. Temporary files of exactly that form left by an interrupted write
-//   are removed under the exclusive lock, at a mount that finds the lock file
-//   or else at the first change. A mount creates nothing beside the file.
+//   (".<file>.tmp-" and twelve lower-case letters or digits, base/new_files.h),
+//   the lock file is used only when it is a regular file, and written to only
+//   when it has one link. Both names are cut to fit where the file's own name
+//   is near the longest its folder takes. Temporary files of exactly that form
+//   that no writer holds any longer are removed under the exclusive lock by
+//   whoever takes it and finds a writer's mark left in the lock file (or a
+//   64th generation): at a mount or at any change. A mount creates nothing
+//   beside the file.
 // - A name or value that the file's encoding cannot hold exactly (a REGEDIT4
 //   file is in Windows-1252) is refused with ERROR_NO_UNICODE_TRANSLATION.
 // - Past a file-size limit a change fails with ERROR_DISK_FULL; the process

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,29 +147,6 @@ bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash
 
 namespace {
 
-constexpr char kTemporaryMark[] = ".tmp-";
-constexpr size_t kRandomChars = 12;
-
-bool IsRandomChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-// A name nobody can have planted a link under in advance.
-std::filesystem::path TemporaryName(const std::filesystem::path& file) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[kRandomChars];
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // Without the kernel's source the name is still unique enough; the
-    // exclusive create is what keeps it safe.
-    uint64_t seed = static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(time(nullptr)) ^
-                    reinterpret_cast<uintptr_t>(&file);
-    for (unsigned char& r : random) r = static_cast<unsigned char>((seed = seed * 6364136223846793005u + 1) >> 56);
-  }
-  std::string name = kTemporaryMark;
-  for (unsigned char r : random) name += kAlphabet[r % 36];
-  std::filesystem::path temp = file;
-  temp += name;
-  return temp;
-}
-
 // Hands the serialized bytes straight to a file, hashing them on the way;
 // `error` is the errno of a failed write.
 struct FileSink final : SerializeSink {
@@ -200,16 +176,14 @@ LONG Fail(Temporary& temp, int error) {
   return ErrorFromErrno(error);
 }
 
-// A new file under a fresh random name, with the mode and owner of `like`.
+// A new file under a fresh random name beside `file`, with the mode and owner
+// of `like`.
 LONG CreateTemporary(const std::filesystem::path& file, const struct stat* like, Temporary& out) {
   out = Temporary();
   out.owner = getpid();
-  for (int attempt = 0; out.fd < 0 && attempt < 8; ++attempt) {
-    out.path = TemporaryName(file);
-    out.fd = open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out.fd < 0 && errno != EEXIST) return ErrorFromErrno(errno);
-  }
-  if (out.fd < 0) return ERROR_WRITE_FAULT;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  out.fd = CreateNewFile(folder, NewFilePrefixFor(file), out.path, 0666);
+  if (out.fd < 0) return ErrorFromErrno(errno);
   if (like != nullptr) {
     // Another owner is kept when this process may give it (root); otherwise
     // the file becomes this user's, as any editor's save would make it.
@@ -221,24 +195,8 @@ LONG CreateTemporary(const std::filesystem::path& file, const struct stat* like,
 
 }  // namespace
 
-bool IsTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate) {
-  const std::string prefix = file.filename().string() + kTemporaryMark;
-  const std::string name = candidate.filename().string();
-  if (name.size() != prefix.size() + kRandomChars || name.compare(0, prefix.size(), prefix) != 0) return false;
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (!IsRandomChar(name[i])) return false;
-  }
-  return true;
-}
-
 void RemoveStaleTemporaries(const std::filesystem::path& file) {
-  std::error_code ec;
-  std::filesystem::path folder = file.parent_path();
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!IsTemporaryOf(file, it->path())) continue;
-    struct stat st;
-    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(it->path().c_str());
-  }
+  RemoveStaleNewFiles(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."), NewFilePrefixFor(file));
 }
 
 // The file's mode and owner stay: the temporary file takes them before a byte
@@ -335,12 +293,13 @@ LONG FlushTemporary(Temporary& temp) {
   return ERROR_SUCCESS;
 }
 
+// Renamed while its descriptor still holds it, so that no sweep takes it for
+// a dead writer's first; its bytes are flushed already.
 LONG InstallTemporary(Temporary& temp, const std::filesystem::path& file) {
-  int closed = close(temp.fd);
-  temp.fd = -1;
-  if (closed != 0) return Fail(temp, errno);
   if (rename(temp.path.c_str(), file.c_str()) != 0) return Fail(temp, errno);
   temp.path.clear();
+  close(temp.fd);
+  temp.fd = -1;
   FlushFolder(file);
   return ERROR_SUCCESS;
 }

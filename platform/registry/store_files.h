@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/file_size_signal.h"
+#include "base/new_files.h"
 #include "registry/reg_document.h"
 #include "wintypes.h"
 
@@ -91,11 +92,11 @@ void DiscardTemporary(Temporary& temp);
 // durability, and the rename cannot be taken back, so it is not reported.
 void FlushFolder(const std::filesystem::path& file);
 
-// "<file>.tmp-" and twelve random lower-case letters or digits: the only names
-// WriteTemporary makes, so the only ones a clean-up may remove.
-bool IsTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate);
-// Removes regular files of that form; only under the exclusive lock, since
-// every write holds it, one found then is left by a write that never finished.
+// Removes the files of the form WriteTemporary makes, ".<file>.tmp-" and
+// twelve random lower-case letters or digits (the name cut to fit,
+// NewFilePrefixFor), that no writer holds (a writer's temporary file
+// is in use while its descriptor is open): those a write left that never
+// finished.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
 }  // namespace host::registry

@@ -54,7 +54,6 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
         s.file.clear();
         return false;
       }
-      s.cleaned = true;
       s.mounted = true;
       return true;
     }
@@ -71,7 +70,6 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   // Without a lock file there is nobody's write to clean up after: every
   // write makes one first.
   if (locked && lock->MayHaveLeftovers()) RemoveStaleTemporaries(path);
-  s.cleaned = locked;
   s.file = path;
   s.doc = std::move(doc);
   Remember(s, st, seenAt, *kept);
@@ -90,7 +88,6 @@ void Unmount() {
   s.hash = 0;
   s.hashed = false;
   s.settled = false;
-  s.cleaned = false;
   // Ends any reading, as it ends a change: what is mounted next is read afresh.
   s.readDepth = 0;
   s.readFresh = false;

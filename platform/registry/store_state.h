@@ -47,7 +47,6 @@ struct State {
   uint64_t hash = 0;
   bool hashed = false;  // false: no hash to compare with, so an unsettled file is read again
   bool settled = false;
-  bool cleaned = false;  // stale temporary files looked for under the lock since the mount
   // Open handles; a null key is a handle into a key deleted since.
   std::unordered_map<uintptr_t, Key*> handles;
   uintptr_t nextHandle = 0x1000;

@@ -139,10 +139,10 @@ LONG TakeFileLock(State& s, std::unique_ptr<FileLock>& own, FileLock*& lock) {
   LONG error = own->error();
   if (error == ERROR_SUCCESS) error = Refresh(s, true, own.get());
   if (error != ERROR_SUCCESS) return error;
-  if (!s.cleaned) {
-    if (own->MayHaveLeftovers()) RemoveStaleTemporaries(s.file);
-    s.cleaned = true;
-  }
+  // Whoever takes the lock and finds a dead writer's mark cleans up after it,
+  // however long ago this process mounted: the mark is cleared by the next
+  // write.
+  if (own->MayHaveLeftovers()) RemoveStaleTemporaries(s.file);
   if (s.changeDepth > 0) s.changeLock = std::move(own);
   lock = s.changeLock != nullptr ? s.changeLock.get() : own.get();
   return ERROR_SUCCESS;

@@ -2,6 +2,7 @@
 #include <shellapi_ce.h>
 
 #include "base/utf.h"
+#include "base/new_files.h"
 #include "image/host_files.h"
 #include "image/host_image.h"
 #include "shortcut/host_shortcut.h"
@@ -11,7 +12,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,57 +83,27 @@ void SyncFolder(const fs::path& folder) {
 
 constexpr char kTemporaryPrefix[] = ".shortcut-";
 
-// Removes what writers that were ended midway left in `folder`: files of the
-// exact form this writer gives its temporary files. Nothing of any other name
-// is touched, nor a link or a folder of that name. The caller holds the
-// folder's lock exclusively, so no writer is at work there.
-void RemoveStaleTemporaries(const fs::path& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path candidate = it->path();
-    struct stat st;
-    if (host::image::IsNewFileName(candidate.filename().string(), kTemporaryPrefix) &&
-        ::lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      ::unlink(candidate.c_str());
-  }
-}
-
 // Writes the whole file beside its place and links it in, so that no reader
-// ever sees half a shortcut and an existing file is never replaced. Every
-// writer holds the folder's lock shared while its temporary file exists; one
-// that gets it exclusively first knows that no writer is at work and clears
-// what writers ended midway left.
+// ever sees half a shortcut and an existing file is never replaced. What
+// writers ended midway left in the folder goes first: files of the exact form
+// of this writer's temporary files that no writer holds any longer.
 DWORD CreateShortcutFile(const fs::path& file, const std::string& bytes) {
   fs::path folder = file.parent_path();
-  const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0) return ErrnoToWin32(errno);
-  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) RemoveStaleTemporaries(folder);
-  if (::flock(lock, LOCK_SH) != 0) {
-    const int error = errno;
-    ::close(lock);
-    return ErrnoToWin32(error);
-  }
+  host::RemoveStaleNewFiles(folder, kTemporaryPrefix);
   fs::path temp;
-  int fd = host::image::CreateNewFile(folder, kTemporaryPrefix, temp, 0644);
-  if (fd < 0) {
-    const int error = errno;
-    ::close(lock);
-    return ErrnoToWin32(error);
-  }
+  int fd = host::CreateNewFile(folder, kTemporaryPrefix, temp, 0644);
+  if (fd < 0) return ErrnoToWin32(errno);
   bool written = ::fchmod(fd, 0644) == 0;
   {
     host::image::FileSizeSignalHeld held;
     written = written && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   }
-  int writeError = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    writeError = errno;
-  }
-  DWORD result = written ? 0 : ErrnoToWin32(writeError);
+  DWORD result = written ? 0 : ErrnoToWin32(errno);
+  // Linked in and unlinked while still held, so that no other writer's sweep
+  // takes it first.
   if (result == 0 && ::link(temp.c_str(), file.c_str()) != 0) result = ErrnoToWin32(errno);
   ::unlink(temp.c_str());
-  ::close(lock);
+  ::close(fd);
   if (result == 0) SyncFolder(folder);
   return result;
 }

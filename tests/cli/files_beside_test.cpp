@@ -24,18 +24,18 @@ TEST(FilesBeside, ShowLeavesTheFolderAsItWasAndSetRemovesOnlyItsOwnLeftovers) {
   WriteReg(file,
            "Windows Registry Editor Version 5.00\n\n"
            "[HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Keys\\112]\n@=\"Calendar\"\n\"Open\"=\"\\\\x.exe\"\n\n");
-  std::ofstream(dir / "a.reg.tmp-notes.txt") << "a user's notes\n";
-  std::ofstream(dir / "a.reg.tmp-0123456789ab") << "half a registry";
+  std::ofstream(dir / ".a.reg.tmp-notes.txt") << "a user's notes\n";
+  std::ofstream(dir / ".a.reg.tmp-0123456789ab") << "half a registry";
   const std::string before = Bytes(file);
 
   Result shown = Quendar({"softkeys", "show", "--registry", file.string()});
   EXPECT_EQ(shown.code, 0) << shown.err;
-  EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.reg", "a.reg.tmp-0123456789ab", "a.reg.tmp-notes.txt"}));
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{".a.reg.tmp-0123456789ab", ".a.reg.tmp-notes.txt", "a.reg"}));
   EXPECT_EQ(Bytes(file), before);
 
   Result set = Quendar({"softkeys", "set", "left", "--label", "Mine", "--target", "\\y.exe", "--registry", file.string()});
   EXPECT_EQ(set.code, 0) << set.err;
-  EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.reg", "a.reg.lock", "a.reg.tmp-notes.txt"}));
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{".a.reg.tmp-notes.txt", "a.reg", "a.reg.lock"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/new_files.h"
 #include "registry_fixture.h"
 
 namespace regtest {
@@ -58,13 +59,13 @@ TEST_F(FilesBesideTest, LinksPlantedUnderTheTemporaryNamesAreNotFollowed) {
   // The names a write would once have used, pointing outside the image.
   const std::filesystem::path target = outside_ / "victim";
   { std::ofstream(target, std::ios::binary) << kOutside; }
-  for (const std::string& name : {"registry.reg.tmp-" + std::to_string(getpid()), std::string("registry.reg.new")}) {
+  for (const std::string& name : {".registry.reg.tmp-" + std::to_string(getpid()), std::string("registry.reg.new")}) {
     std::filesystem::create_symlink(target, dir_ / name);
   }
   ASSERT_EQ(SetLabel(u"new"), ERROR_SUCCESS);
   EXPECT_EQ(ReadFile(target), kOutside);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"new"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / ("registry.reg.tmp-" + std::to_string(getpid()))));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / (".registry.reg.tmp-" + std::to_string(getpid()))));
 }
 
 TEST_F(FilesBesideTest, ALockFileThatIsNotARegularFileRefusesTheChange) {
@@ -123,7 +124,7 @@ TEST_F(FilesBesideTest, ARegistryFileThatIsNotARegularFileIsRefusedAtOnce) {
   EXPECT_TRUE(std::filesystem::is_fifo(file_));
 }
 
-// Only names of the exact form a write makes ("registry.reg.tmp-" and twelve
+// Only names of the exact form a write makes (".registry.reg.tmp-" and twelve
 // lower-case letters or digits) are a write's leftovers; a user's file that
 // merely starts the same way is not. A read neither removes nor creates
 // anything; the clean-up runs under the exclusive lock, at a mount that finds
@@ -134,14 +135,15 @@ TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByARead
   { std::ofstream(target, std::ios::binary) << kOutside; }
   const std::vector<std::string> kept = {
       "outside/",
-      "registry.reg.tmp",
-      "registry.reg.tmp-4242",
-      "registry.reg.tmp-K3J2H1G0F9E8",
-      "registry.reg.tmp-k3j2h1g0f9e8x",
-      "registry.reg.tmp-k3j2h1g0f9e_",
-      "registry.reg.tmp-notes.txt",
-      "registry.reg.tmp-yyyyyyyyyyyy-link",
-      "registry.reg.tmp-zzzzzzzzzzzz/",
+      ".registry.reg.tmp",
+      "registry.reg.tmp-k3j2h1g0f9e8",
+      ".registry.reg.tmp-4242",
+      ".registry.reg.tmp-K3J2H1G0F9E8",
+      ".registry.reg.tmp-k3j2h1g0f9e8x",
+      ".registry.reg.tmp-k3j2h1g0f9e_",
+      ".registry.reg.tmp-notes.txt",
+      ".registry.reg.tmp-yyyyyyyyyyyy-link",
+      ".registry.reg.tmp-zzzzzzzzzzzz/",
   };
   auto plant = [&] {
     for (const std::string& name : kept) {
@@ -154,7 +156,7 @@ TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByARead
         std::ofstream(dir_ / name, std::ios::binary) << "a user's notes";
       }
     }
-    std::ofstream(dir_ / "registry.reg.tmp-k3j2h1g0f9e8", std::ios::binary) << "half a registry";
+    std::ofstream(dir_ / ".registry.reg.tmp-k3j2h1g0f9e8", std::ios::binary) << "half a registry";
   };
   auto left = [&] {
     std::vector<std::string> names;
@@ -168,7 +170,7 @@ TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByARead
     return names;
   };
   std::vector<std::string> all = kept;
-  all.push_back("registry.reg.tmp-k3j2h1g0f9e8");
+  all.push_back(".registry.reg.tmp-k3j2h1g0f9e8");
   std::sort(all.begin(), all.end());
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
@@ -185,7 +187,7 @@ TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByARead
 
   // With the lock file there, a writer that dies inside a change leaves its
   // temporary file and its mark: the next mount cleans up.
-  std::ofstream(dir_ / "registry.reg.tmp-k3j2h1g0f9e8", std::ios::binary) << "half a registry";
+  std::ofstream(dir_ / ".registry.reg.tmp-k3j2h1g0f9e8", std::ios::binary) << "half a registry";
   EXPECT_EQ(InChild([this] {
               host::registry::BeginChange();
               if (SetLabel(u"half") != ERROR_SUCCESS) return 1;
@@ -199,13 +201,88 @@ TEST_F(FilesBesideTest, OnlyTheWritersOwnTemporaryNamesAreRemovedAndNeverByARead
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"new"));
 }
 
+// A writer killed inside a change, after this process mounted: the next
+// writer to take the lock finds its mark and removes its temporary file, so
+// the mark is never cleared with the file still there. A writer at work
+// beside it keeps its own.
+TEST_F(FilesBesideTest, AWriterKilledMidwayIsCleanedUpAfterByTheNextWriteOfAnyProcess) {
+  ASSERT_EQ(SetLabel(u"first"), ERROR_SUCCESS);  // mounted and written before the kill
+  const std::vector<std::string> before = StrayFiles();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t killed = fork();
+  if (killed == 0) {
+    host::registry::Unmount();
+    std::string error;
+    if (!host::registry::Mount(file_, false, error)) _exit(1);
+    host::registry::BeginChange();
+    if (SetLabel(u"half") != ERROR_SUCCESS) _exit(2);
+    if (write(ready[1], "r", 1) != 1) _exit(3);
+    pause();
+    _exit(4);
+  }
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  ASSERT_EQ(StrayFiles().size(), before.size() + 1) << "the killed writer's temporary file";
+  ASSERT_EQ(kill(killed, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  // Someone else's temporary file, still being written.
+  std::filesystem::path working;
+  const int writer = host::CreateNewFile(dir_, ".registry.reg.tmp-", working);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(SetLabel(u"second"), ERROR_SUCCESS);
+  std::vector<std::string> expected = before, left = StrayFiles();
+  expected.push_back(working.filename().string());
+  std::sort(expected.begin(), expected.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, expected);
+  ::close(writer);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"second"));
+}
+
+// Every name the folder takes works: the temporary file's name and the lock
+// file's are cut to fit (at a character's start), and a name that differs
+// from another only past the cut still has a lock of its own.
+TEST_F(FilesBesideTest, ARegistryUnderTheLongestNamesTheFolderTakesIsWritten) {
+  std::string twoBytes;
+  for (int i = 0; i < 127; ++i) twoBytes += "\xC3\xA9";
+  const std::string longest(255, 'r');
+  std::string twin = longest;
+  twin.back() = 's';
+  for (const std::string& name : {std::string(236, 'r'), std::string(240, 'r'), std::string(251, 'r'), longest, twin,
+                                  twoBytes}) {
+    SCOPED_TRACE(name.size());
+    const std::filesystem::path file = dir_ / name;
+    { std::ofstream(file, std::ios::binary) << EditorBytes("Windows Registry Editor Version 5.00\n\n" + std::string(kBody)); }
+    host::registry::Unmount();
+    std::string error;
+    ASSERT_TRUE(host::registry::Mount(file, false, error)) << error;
+    EXPECT_EQ(SetLabel(u"new"), ERROR_SUCCESS);
+    host::registry::Unmount();
+    ASSERT_TRUE(host::registry::Mount(file, false, error)) << error;
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"new"));
+  }
+  // Each file, its own lock and nothing else beside them.
+  size_t locks = 0, others = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0) ++locks;
+    else if (name != "registry.reg" && name != "outside" && name.find(".tmp-") != std::string::npos) ++others;
+  }
+  EXPECT_EQ(locks, 6u);
+  EXPECT_EQ(others, 0u);
+}
+
 // A temporary file whose writer's mark never reached the disk (a crash) is
 // still found: every 64th generation's mount looks, and a clean change's
 // mount does not.
 TEST_F(FilesBesideTest, ALeftoverWithoutItsWritersMarkGoesAtASixtyFourthGeneration) {
   ASSERT_EQ(SetLabel(u"first"), ERROR_SUCCESS);
   const std::filesystem::path lock = dir_ / "registry.reg.lock";
-  const std::filesystem::path leftover = dir_ / "registry.reg.tmp-k3j2h1g0f9e8";
+  const std::filesystem::path leftover = dir_ / ".registry.reg.tmp-k3j2h1g0f9e8";
   for (const char* generation : {"00000000000000000063\n", "00000000000000000064\n"}) {
     { std::ofstream(lock, std::ios::binary) << generation; }
     { std::ofstream(leftover, std::ios::binary) << "half a registry"; }

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -138,9 +137,9 @@ TEST(ShortcutFailure, NullPointers) {
 }
 
 // What writers ended midway left beside their shortcuts goes at the next
-// shortcut made in that folder: files of the writer's exact temporary form,
-// and only when no writer is at work there (each holds the folder's lock
-// while its temporary file exists). Every other name stays.
+// shortcut made in that folder: files of the writer's exact temporary form
+// that no writer holds any longer. A writer at work holds its own, which
+// stays; every other name stays too.
 TEST(ShortcutTemporaries, ALaterShortcutRemovesOnlyStaleOnes) {
   TestImage image;
   image.Folder("Windows");
@@ -156,25 +155,24 @@ TEST(ShortcutTemporaries, ALaterShortcutRemovesOnlyStaleOnes) {
   image.File("Windows/.shortcut-ABCDEFGHIJKL", "mine");
   fs::create_symlink(image.Host("outside.txt"), folder / ".shortcut-link00000000");
   fs::create_directory(folder / ".shortcut-folder0000000");
-  const std::vector<std::string> planted = Names(folder);
-
-  // Another writer at work: its folder lock keeps every file as it is.
-  const int writer = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(::flock(writer, LOCK_SH), 0);
-  ASSERT_EQ(TRUE, Create(u"\\Windows\\First.lnk", u"\\x.exe"));
-  ::close(writer);
-  std::vector<std::string> expected = planted;
-  expected.push_back("First.lnk");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Names(folder), expected);
+  // Another writer at work, with its temporary file open.
+  fs::path working;
+  const int writer = host::CreateNewFile(folder, ".shortcut-", working, 0644);
+  ASSERT_GE(writer, 0);
+  kept.push_back(working.filename().string());
 
   ASSERT_EQ(TRUE, Create(u"\\Windows\\New.lnk", u"\\x.exe"));
-  expected = kept;
-  expected.insert(expected.end(), {"First.lnk", "New.lnk"});
+  std::vector<std::string> expected = kept;
+  expected.push_back("New.lnk");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(folder), expected);
   EXPECT_EQ(image.Read("Windows/Old.lnk"), "9#\\old.exe");
   EXPECT_EQ(image.Read("outside.txt"), "precious");
+
+  // Once that writer is gone, what it left goes too.
+  ::close(writer);
+  ASSERT_EQ(TRUE, Create(u"\\Windows\\Newer.lnk", u"\\x.exe"));
+  EXPECT_FALSE(fs::exists(working));
 }
 
 // A link planted under the very name the writer draws first is neither
