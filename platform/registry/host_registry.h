@@ -50,7 +50,9 @@ namespace host::registry {
 // (empty, "Windows Registry Editor Version 5.00", UTF-16LE + BOM, CRLF) only when
 // createIfMissing. On failure (also when `file` is not a regular file) returns
 // false, sets `error` to one line naming the file, the line and what was
-// expected, and leaves the file untouched.
+// expected, and leaves the file untouched. A `file` that is a symbolic link
+// is resolved here, once: the file it leads to is read, locked and replaced
+// from then on, and the link stays; a link to nothing is refused.
 bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error);
 void Unmount();  // closes every open handle
 bool IsMounted();

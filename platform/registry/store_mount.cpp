@@ -1,6 +1,9 @@
 // Mounting the registry file, unmounting it, and the store's test hooks.
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <system_error>
 #include <memory>
 #include <mutex>
 
@@ -13,7 +16,21 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   Unmount();
   State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);
-  std::filesystem::path path = std::filesystem::absolute(file);
+  const std::filesystem::path given = std::filesystem::absolute(file);
+  // A registry named through a link is the file the link leads to, resolved
+  // once here: that file is locked, read and replaced, and the link stays, as
+  // an editor saving through a link keeps it.
+  std::filesystem::path path = given;
+  struct stat named;
+  if (lstat(given.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    std::error_code ec;
+    path = std::filesystem::canonical(given, ec);
+    if (ec) {
+      error = given.string() + ":0: expected an existing registry file (a link to " +
+              (ec == std::errc::no_such_file_or_directory ? std::string("nothing") : ec.message()) + ")";
+      return false;
+    }
+  }
   // Read under the lock, so that the generation belongs to what was read. A
   // mount creates nothing beside a file that is there: without a lock file the
   // first change makes one. A folder where no lock can be taken
@@ -28,27 +45,30 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
     case ReadFailure::None:
       break;
     case ReadFailure::NotRegular:
-      error = path.string() + ":0: expected a regular file (this is a FIFO, a device or a folder)";
+      error = given.string() + ":0: expected a regular file (this is a FIFO, a device or a folder)";
       return false;
     case ReadFailure::TooLarge:
-      error = path.string() + ":0: expected a registry file of at most 512 MiB";
+      error = given.string() + ":0: expected a registry file of at most 512 MiB";
       return false;
     case ReadFailure::Io:
-      error = path.string() + ":0: expected a readable registry file (" + std::strerror(errorNumber) + ")";
+      error = given.string() + ":0: expected a readable registry file (" + std::strerror(errorNumber) + ")";
       return false;
     case ReadFailure::Missing: {
       if (!createIfMissing) {
-        error = path.string() + ":0: expected an existing registry file (there is none)";
+        error = given.string() + ":0: expected an existing registry file (there is none)";
         return false;
       }
       s.file = path;
       s.doc = Document::Empty();
+      // Let go first: a second lock on the file from this process would wait
+      // for the first.
+      lock.reset();
       lock = std::make_unique<FileLock>(path);
       locked = lock->error() == ERROR_SUCCESS;
       s.generation = locked ? lock->Generation() : kUnknownGeneration;
       LONG result = locked ? WriteThrough(s, *lock) : lock->error();
       if (result != ERROR_SUCCESS) {
-        error = path.string() + ":0: expected a writable folder for a new registry file (error " +
+        error = given.string() + ":0: expected a writable folder for a new registry file (error " +
                 std::to_string(result) + ")";
         s.doc = Document();
         s.file.clear();
@@ -60,7 +80,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   }
   Document doc;
   std::shared_ptr<const SourceBytes> kept = bytes;
-  if (!Parse(std::move(bytes), path.string(), doc, error)) return false;
+  if (!Parse(std::move(bytes), given.string(), doc, error)) return false;
   // A lock file made after this read holds generation 0 until a change raises
   // it, so with none there yet the first change need not reload a file whose
   // identity and bytes are still those read here.

@@ -243,6 +243,80 @@ TEST_F(FilesBesideTest, AWriterKilledMidwayIsCleanedUpAfterByTheNextWriteOfAnyPr
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"second"));
 }
 
+// A registry named through a link (relative, absolute, or a chain of them) is
+// the file the link leads to: that file is changed and its lock taken, which
+// a process that names the file itself shares, and the link stays a link. A
+// link that leads nowhere is refused with one line naming it.
+TEST_F(FilesBesideTest, ARegistryNamedThroughALinkIsTheFileItLeadsTo) {
+  const std::filesystem::path target = outside_ / "t.reg";
+  std::filesystem::copy_file(file_, target);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"relative", [](const std::filesystem::path& link) { std::filesystem::create_symlink("outside/t.reg", link); }},
+      {"absolute", [&](const std::filesystem::path& link) { std::filesystem::create_symlink(target, link); }},
+      {"a chain",
+       [&](const std::filesystem::path& link) {
+         std::filesystem::create_symlink(target, dir_ / "middle.reg");
+         std::filesystem::create_symlink("middle.reg", link);
+       }},
+  };
+  const std::filesystem::path link = dir_ / "l.reg";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(link);
+    std::filesystem::remove(dir_ / "middle.reg");
+    c.make(link);
+    host::registry::Unmount();
+    std::string error;
+    ASSERT_TRUE(host::registry::Mount(link, false, error)) << error;
+    const std::u16string label = host::ToUtf16(c.name);
+    ASSERT_EQ(SetLabel(label.c_str()), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "l.reg.lock"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(outside_ / "t.reg.lock"));
+    EXPECT_EQ(ReadRaw(), original_) << "the fixture's own file is another one";
+    // What the file itself holds, read by a process that names it.
+    EXPECT_EQ(InChild([&] {
+                host::registry::Unmount();
+                std::string childError;
+                if (!host::registry::Mount(target, false, childError)) return 1;
+                return Query(HKEY_CURRENT_USER, u"App", u"Label").bytes == StringBytes(label) ? 0 : 2;
+              }),
+              0);
+  }
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("nothing.reg", link);
+  host::registry::Unmount();
+  std::string error;
+  EXPECT_FALSE(host::registry::Mount(link, true, error));
+  EXPECT_EQ(error, link.string() + ":0: expected an existing registry file (a link to nothing)");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "nothing.reg"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A registry file that is gone while its lock file stays (the user removed
+// the file) is made again by a mount that may create it; the mount takes the
+// lock once, not twice over. In a child, so that a mount that waited on its
+// own lock would end by the alarm.
+TEST_F(FilesBesideTest, AMissingFileWhoseLockFileStaysIsMadeAgain) {
+  ASSERT_EQ(SetLabel(u"first"), ERROR_SUCCESS);
+  host::registry::Unmount();
+  std::filesystem::remove(file_);
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "registry.reg.lock"));
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(60);
+    std::string error;
+    _exit(host::registry::Mount(file_, true, error) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadRaw(), EditorBytes("Windows Registry Editor Version 5.00\n\n"));
+}
+
 // Every name the folder takes works: the temporary file's name and the lock
 // file's are cut to fit (at a character's start), and a name that differs
 // from another only past the cut still has a lock of its own.
