@@ -233,4 +233,12 @@ bool Serialize(const Document& doc, SerializeSink& sink, bool* exact = nullptr);
 // How many bytes Serialize writes, without making them.
 uint64_t SerializedSize(const Document& doc, bool* exact = nullptr);
 
+// What one change adds to what Serialize writes, at most, without going
+// through the whole document: the line of a value set afresh, or the section
+// head of a key made afresh (without its values), each with the line breaks
+// that may set it off. `exact` is set to false when the file's encoding cannot
+// hold it exactly.
+uint64_t ValueLineSize(const Document& doc, const Value& value, bool* exact);
+uint64_t KeySectionSize(const Document& doc, const Key& key, bool* exact);
+
 }  // namespace host::registry

@@ -405,4 +405,27 @@ uint64_t SerializedSize(const Document& doc, bool* exact) {
   return w.Bytes();
 }
 
+uint64_t ValueLineSize(const Document& doc, const Value& value, bool* exact) {
+  std::string out;
+  Writer w = Writer::Counting(doc, out);
+  w.Newline();  // one a line before it may lack
+  WriteValue(w, value, doc.crlf);
+  *exact = w.Exact();
+  return w.Bytes();
+}
+
+uint64_t KeySectionSize(const Document& doc, const Key& key, bool* exact) {
+  std::string out;
+  Writer w = Writer::Counting(doc, out);
+  w.Newline();  // the blank line that sets it off
+  w.Newline();
+  w.Text(u"[");
+  w.Text(PathOf(doc, key));
+  w.Text(u"]");
+  w.Newline();
+  w.Newline();  // the blank line that ends it
+  *exact = w.Exact();
+  return w.Bytes();
+}
+
 }  // namespace host::registry

@@ -143,15 +143,17 @@ LONG CreateKey(HKEY parent, const KeyPath& path, HKEY* result, DWORD* dispositio
   }
   Key* top = key;
   const size_t at = top->children.size();
+  Growth growth;
   for (size_t i = found; i < path.size(); ++i) {
     key = key->AddChild(path[i]);
     key->explicitSection = true;
+    growth.Add(s.doc, *key);
   }
   auto undo = [&s, top, at] {
     KeyPtr made = top->RemoveChild(at);
     DropHandlesWithin(s, made.get());
   };
-  if (LONG error = Store(s, locked.lock, undo)) return error;
+  if (LONG error = Store(s, locked.lock, undo, growth)) return error;
   *result = NewHandle(s, key);
   if (disposition != nullptr) *disposition = REG_CREATED_NEW_KEY;
   return ERROR_SUCCESS;
@@ -196,7 +198,7 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
     Value& added = key->AddValue(name);
     added.type = type;
     added.data = std::move(bytes);
-    return Store(s, locked.lock, [key, at] { key->RemoveValue(at); });
+    return Store(s, locked.lock, [key, at] { key->RemoveValue(at); }, Growth(s.doc, added));
   }
   // The name keeps the spelling it was created with, and its place.
   Value& value = key->values[at];
@@ -207,12 +209,15 @@ LONG SetValue(HKEY handle, std::u16string_view name, DWORD type, const BYTE* dat
   value.type = type;
   value.text = Span();
   auto old = std::make_shared<Bytes>(std::move(bytes));
-  return Store(s, locked.lock, [key, at, oldType, oldText, old] {
-    Value& back = key->values[at];
-    back.data.swap(*old);
-    back.type = oldType;
-    back.text = oldText;
-  });
+  return Store(
+      s, locked.lock,
+      [key, at, oldType, oldText, old] {
+        Value& back = key->values[at];
+        back.data.swap(*old);
+        back.type = oldType;
+        back.text = oldText;
+      },
+      Growth(s.doc, value));
 }
 
 LONG DeleteKey(HKEY parent, const KeyPath& path) {
@@ -232,13 +237,17 @@ LONG DeleteKey(HKEY parent, const KeyPath& path) {
   size_t at = above->ChildIndex(key);
   auto removed = std::make_shared<KeyPtr>(above->RemoveChild(at));
   auto dropped = DropHandlesWithin(s, removed->get());
-  return Store(s, locked.lock, [&s, above, at, removed, dropped] {
-    above->InsertChild(at, std::move(*removed));
-    for (const auto& [id, key] : dropped) {
-      auto it = s.handles.find(id);
-      if (it != s.handles.end()) it->second = key;
-    }
-  });
+  // A removal only takes lines out.
+  return Store(
+      s, locked.lock,
+      [&s, above, at, removed, dropped] {
+        above->InsertChild(at, std::move(*removed));
+        for (const auto& [id, key] : dropped) {
+          auto it = s.handles.find(id);
+          if (it != s.handles.end()) it->second = key;
+        }
+      },
+      Growth());
 }
 
 LONG DeleteValue(HKEY handle, std::u16string_view name) {
@@ -251,7 +260,9 @@ LONG DeleteValue(HKEY handle, std::u16string_view name) {
   size_t at = key->ValueIndex(name);
   if (at == key->values.size()) return ERROR_FILE_NOT_FOUND;
   auto removed = std::make_shared<Value>(key->RemoveValue(at));
-  return Store(s, locked.lock, [key, at, removed] { key->InsertValue(at, std::move(*removed)); });
+  // The line that says the value is removed is no longer than the value's.
+  return Store(s, locked.lock, [key, at, removed] { key->InsertValue(at, std::move(*removed)); },
+               Growth(s.doc, *removed));
 }
 
 namespace {

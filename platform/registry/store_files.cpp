@@ -220,50 +220,72 @@ LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, cons
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Reservations grow in steps of this much, so that most calls of a large
+// change find their room allocated already.
+constexpr off_t kReserveStep = 64 * 1024;
+
+bool IsFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// Allocates the file's first `size` bytes, of which `from` are allocated
+// already: by fallocate where the file system can, else by writing zeros
+// past them, so that either way a full disk fails here. 0 or errno.
+int Allocate(int fd, off_t from, off_t size) {
+  FileSizeSignalHeld held;
+  for (;;) {
+    if (fallocate(fd, 0, 0, size) == 0) return 0;
+    if (errno != EINTR) break;
+  }
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  static const char kZeros[64 * 1024] = {};
+  for (off_t at = from; at < size;) {
+    const ssize_t n = pwrite(fd, kZeros, static_cast<size_t>(std::min<off_t>(size - at, sizeof kZeros)), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    at += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
 LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like,
-                      Temporary& temp) {
-  bool exact = true;
-  const uint64_t bytes = SerializedSize(doc, &exact);
-  if (!exact) return ERROR_NO_UNICODE_TRANSLATION;
-  const bool reuse = temp.fd >= 0 && temp.reservedOnly;
-  Temporary made;
-  if (!reuse) {
-    if (LONG error = CreateTemporary(file, like, made)) return error;
+                      uint64_t growth, Temporary& temp) {
+  const bool fresh = temp.fd < 0 || !temp.reservedOnly;
+  uint64_t needed = temp.needed + growth;
+  if (fresh) {
+    bool exact = true;
+    needed = SerializedSize(doc, &exact);
+    if (!exact) return ERROR_NO_UNICODE_TRANSLATION;
   }
-  Temporary& out = reuse ? temp : made;
-  // Never less than a reservation already holds: a call that fails below
-  // leaves the last one's space in place.
-  const off_t size = std::max(static_cast<off_t>(bytes), reuse ? temp.reserved : off_t{0});
-  int failed = 0;
-  {
-    FileSizeSignalHeld held;
-    while (size > 0 && fallocate(out.fd, 0, 0, size) != 0) {
-      if (errno == EINTR) continue;
-      failed = errno;
-      break;
-    }
-  }
-  if (failed == EOPNOTSUPP || failed == ENOSYS) {
-    if (reuse) {
-      // Written whole now after all; the reservation goes once this stands.
-      if (LONG error = WriteTemporary(file, doc, like, false, made)) return error;
-      DiscardTemporary(temp);
-      temp = made;
-      return ERROR_SUCCESS;
-    }
-    DiscardTemporary(made);
-    if (LONG error = WriteTemporary(file, doc, like, false, made)) return error;
-    DiscardTemporary(temp);
-    temp = made;
+  if (!fresh && static_cast<off_t>(needed) <= temp.reserved) {
+    temp.needed = needed;
     return ERROR_SUCCESS;
   }
+  Temporary made;
+  if (fresh) {
+    if (LONG error = CreateTemporary(file, like, made)) return error;
+  }
+  Temporary& out = fresh ? made : temp;
+  const off_t from = fresh ? 0 : temp.reserved;
+  const off_t step = (static_cast<off_t>(needed) + kReserveStep - 1) / kReserveStep * kReserveStep;
+  int failed = Allocate(out.fd, from, step);
+  if (IsFull(failed)) {
+    // No room for the step: the document's exact size, counted, decides.
+    needed = SerializedSize(doc);
+    failed = static_cast<off_t>(needed) <= from ? 0 : Allocate(out.fd, from, static_cast<off_t>(needed));
+    if (failed == 0) out.reserved = std::max(from, static_cast<off_t>(needed));
+  } else if (failed == 0) {
+    out.reserved = step;
+  }
   if (failed != 0) {
-    if (!reuse) DiscardTemporary(made);
+    if (fresh) DiscardTemporary(made);
     return ErrorFromErrno(failed);
   }
   out.reservedOnly = true;
-  out.reserved = size;
-  if (!reuse) {
+  out.needed = needed;
+  if (fresh) {
     DiscardTemporary(temp);
     temp = made;
   }

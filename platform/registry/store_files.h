@@ -61,9 +61,11 @@ struct Temporary {
   uint64_t hash = 0;  // of the bytes written, when hashed
   pid_t owner = 0;    // a forked child that drops it leaves its parent's file alone
   // Reserved only: space for a document of `reserved` bytes is allocated, and
-  // the document is written into it by FillTemporary.
+  // the document is written into it by FillTemporary. `needed` is what the
+  // document takes at most by now.
   bool reservedOnly = false;
   off_t reserved = 0;
+  uint64_t needed = 0;
 };
 
 // Writes `doc` to a temporary file created new and exclusively under a random
@@ -71,15 +73,15 @@ struct Temporary {
 // `hash`. Not flushed. On failure nothing is left behind.
 LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like, bool hash,
                     Temporary& out);
-// Inside a change of several calls: allocates the space `doc` takes when
-// written (its bytes are counted, not written), in `temp` when it is a
-// reservation already, else in a new temporary file, so that a full disk or a
-// size limit fails the call that met it while the document is written only
-// once, at the end. A file system that allocates nothing ahead (no
-// fallocate) gets the document written whole now, as WriteTemporary does; a
-// failure leaves `temp` as it was.
+// Inside a change of several calls: keeps space allocated for `doc` as
+// written, so that a full disk or a size limit fails the call that met it
+// while the document is written only once, at the end. The first call makes
+// the reservation for the document as it is; each later one grows it by the
+// `growth` its call added at most, so that no call goes through the whole
+// document, unless the disk has no room for that much: then the document's
+// exact size decides. A failure leaves `temp` as it was.
 LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, const struct stat* like,
-                      Temporary& temp);
+                      uint64_t growth, Temporary& temp);
 // Writes `doc` into a reservation from its start and cuts the file to it.
 LONG FillTemporary(const Document& doc, Temporary& temp);
 // Flushes the temporary file's bytes to disk; on failure it is removed.

@@ -119,12 +119,28 @@ struct LockedForRead {
   std::lock_guard<std::mutex> guard;
 };
 
+// What one call adds to the file at most, and whether the file's encoding
+// holds all of it: a value's line or the sections of keys made.
+struct Growth {
+  Growth() = default;
+  Growth(const Document& doc, const Value& value) { bytes = ValueLineSize(doc, value, &exact); }
+  void Add(const Document& doc, const Key& key) {
+    bool fits = true;
+    bytes += KeySectionSize(doc, key, &fits);
+    exact = exact && fits;
+  }
+  uint64_t bytes = 0;
+  bool exact = true;
+};
+
 // Stores the change just made to the document: durable when the call returns,
 // or, inside a change of several calls, written beside the file and put in
-// place when the change ends. On failure `undo` takes it back out of memory
-// at once; inside a change it is kept to take it back should the end fail.
-// While recording, nothing is written and `lock` is null.
-LONG Store(State& s, FileLock* lock, std::function<void()> undo);
+// place when the change ends, the room kept for it grown by `growth`. A
+// change the file's encoding cannot hold is refused
+// (ERROR_NO_UNICODE_TRANSLATION). On failure `undo` takes it back out of
+// memory at once; inside a change it is kept to take it back should the end
+// fail. While recording, nothing is written and `lock` is null.
+LONG Store(State& s, FileLock* lock, std::function<void()> undo, const Growth& growth);
 // A change that leaves the document as it is (a value set to what it holds).
 LONG StoreUnchanged(State& s, FileLock* lock);
 // Writes the document durably; for a new file at mount.

@@ -46,9 +46,11 @@ LONG Install(State& s, FileLock& lock, Temporary& temp) {
 }
 
 // Inside a change: the space of the whole document allocated beside the file,
-// so that a full disk or a size limit fails the call that met it; the
-// document is written into it once and flushed when the change ends.
-LONG WritePending(State& s) {
+// kept as a running total that each call grows by what it adds, so that a
+// full disk or a size limit fails the call that met it without the document
+// being gone through at every call; the document is written into it once and
+// flushed when the change ends.
+LONG WritePending(State& s, uint64_t growth) {
   bool failBeforeRename = false, exists = false;
   struct stat st;
   if (LONG error = Prepare(s, failBeforeRename, st, exists)) return error;
@@ -58,7 +60,7 @@ LONG WritePending(State& s) {
   }
   // The change's file is never hashed (a change right after reads the file
   // again).
-  return ReserveTemporary(s.file, s.doc, exists ? &st : nullptr, s.pending);
+  return ReserveTemporary(s.file, s.doc, exists ? &st : nullptr, growth, s.pending);
 }
 
 // Clears the writer's mark once no temporary file of this change is left.
@@ -66,7 +68,9 @@ void Unmark(State& s, FileLock& lock) {
   if (s.pending.fd < 0) lock.MarkWriting(false);
 }
 
-LONG Write(State& s, FileLock& lock) { return s.changeDepth > 0 ? WritePending(s) : WriteThrough(s, lock); }
+LONG Write(State& s, FileLock& lock, uint64_t growth) {
+  return s.changeDepth > 0 ? WritePending(s, growth) : WriteThrough(s, lock);
+}
 
 }  // namespace
 
@@ -87,9 +91,13 @@ LONG WriteThrough(State& s, FileLock& lock) {
   return result;
 }
 
-LONG Store(State& s, FileLock* lock, std::function<void()> undo) {
+LONG Store(State& s, FileLock* lock, std::function<void()> undo, const Growth& growth) {
   if (s.recording) return ERROR_SUCCESS;
-  if (LONG error = Write(s, *lock)) {
+  if (!growth.exact) {
+    undo();
+    return ERROR_NO_UNICODE_TRANSLATION;
+  }
+  if (LONG error = Write(s, *lock, growth.bytes)) {
     undo();
     return error;
   }
@@ -107,20 +115,20 @@ LONG Store(State& s, FileLock* lock, std::function<void()> undo) {
 LONG StoreUnchanged(State& s, FileLock* held) {
   if (s.recording) return ERROR_SUCCESS;
   FileLock& lock = *held;
-  if (s.failMutation > 0 || s.failBeforeRename > 0) return Write(s, lock);
+  if (s.failMutation > 0 || s.failBeforeRename > 0) return Write(s, lock, 0);
   if (s.pending.fd >= 0) return ERROR_SUCCESS;
   int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Write(s, lock);
+  if (fd < 0) return Write(s, lock, 0);
   struct stat st;
   bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(s, st) == s.identity &&
               lock.Generation() == s.generation;
   if (!same || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     close(fd);
-    return Write(s, lock);
+    return Write(s, lock, 0);
   }
   int flushed = fsync(fd);
   close(fd);
-  if (flushed != 0) return Write(s, lock);
+  if (flushed != 0) return Write(s, lock, 0);
   FlushFolder(s.file);
   return ERROR_SUCCESS;
 }

@@ -4,6 +4,8 @@
 // whole change back. The reads of one reading (BeginRead .. EndRead) see one
 // version of the file.
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -296,6 +298,36 @@ TEST_F(ChangeTest, EveryCallOfAChangeHoldsTheFileFromItsFirstOpenOn) {
     HKEY probe = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"App", 0, 0, &probe), ERROR_FILE_NOT_FOUND);
   }
+}
+
+// A real full disk inside a change (a file-size limit, which holds for root
+// too): the call that would take the file past it fails at once, the calls
+// before and after it that fit are stored when the change ends, and a limit
+// just above the file's size does not fail a small call for the room a large
+// change would reserve ahead.
+TEST_F(ChangeTest, AFullDiskFailsTheCallThatMetItAndTheRestOfTheChangeIsStored) {
+  const pid_t child = InChild([this] {
+    signal(SIGXFSZ, SIG_DFL);  // the default ends the process, which a write must not do
+    const rlim_t size = static_cast<rlim_t>(original_.size() + 200);
+    rlimit limit{size, size};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    reg::BeginChange();
+    if (SetText(u"Label", u"new") != ERROR_SUCCESS) return 11;
+    if (Set(HKEY_CURRENT_USER, u"App", u"Big", REG_BINARY, std::vector<BYTE>(4096, 0xAB)) != ERROR_DISK_FULL)
+      return 12;
+    if (Set(HKEY_CURRENT_USER, u"App\\Made", u"", REG_SZ, StringBytes(std::u16string(2000, u'x'))) !=
+        ERROR_DISK_FULL)
+      return 13;
+    if (SetText(u"Target", u"new") != ERROR_SUCCESS) return 14;
+    return reg::EndChange() == ERROR_SUCCESS ? 0 : 15;
+  });
+  EXPECT_EQ(Wait(child), 0);
+  Remount();
+  EXPECT_EQ(Text(u"Label"), u"new");
+  EXPECT_EQ(Text(u"Target"), u"new");
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Big").result, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App\\Made", u"").result, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(StrayFiles(), std::vector<std::string>());
 }
 
 TEST_F(ChangeTest, OneChangeOfSeveralCallsIsWrittenOnceOrNotAtAll) {
