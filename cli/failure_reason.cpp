@@ -63,6 +63,9 @@ std::u16string WriteFailureReason(LONG error, const std::filesystem::path& file)
     case ERROR_REGISTRY_CORRUPT: return u"another program left the file malformed";
     case ERROR_NO_UNICODE_TRANSLATION: return u"a character the file's code page cannot hold";
     case ERROR_WRITE_FAULT: return Host(EIO);
+    case ERROR_FILENAME_EXCED_RANGE: return Host(ENAMETOOLONG);
+    case ERROR_TOO_MANY_OPEN_FILES: return Host(EMFILE);
+    case ERROR_NOT_ENOUGH_MEMORY: return Host(ENOMEM);
     default: return u"error " + host::ToUtf16(std::to_string(error));
   }
 }

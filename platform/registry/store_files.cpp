@@ -11,7 +11,7 @@
 
 namespace host::registry {
 
-LONG ErrorFromErrno(int error) {
+LONG ErrorFromErrno(int error, LONG otherwise) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -21,8 +21,34 @@ LONG ErrorFromErrno(int error) {
     case EPERM:
     case EROFS:
       return ERROR_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
     default:
-      return ERROR_WRITE_FAULT;
+      return otherwise;
+  }
+}
+
+std::string ErrorText(LONG error) {
+  switch (error) {
+    case ERROR_DISK_FULL: return std::strerror(ENOSPC);
+    case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return std::strerror(ENOENT);
+    case ERROR_FILENAME_EXCED_RANGE: return std::strerror(ENAMETOOLONG);
+    case ERROR_TOO_MANY_OPEN_FILES: return std::strerror(EMFILE);
+    case ERROR_NOT_ENOUGH_MEMORY: return std::strerror(ENOMEM);
+    case ERROR_LOCK_VIOLATION: return "its lock could not be taken";
+    case ERROR_REGISTRY_IO_FAILED: return "it could not be read";
+    case ERROR_WRITE_FAULT: return std::strerror(EIO);
+    default: return "error " + std::to_string(error);
   }
 }
 

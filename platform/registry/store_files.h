@@ -18,7 +18,10 @@
 
 namespace host::registry {
 
-LONG ErrorFromErrno(int error);
+// The device's error for a host one, `otherwise` for one it has no word for.
+// Several host errors share a Win32 one; ErrorText gives it back in words.
+LONG ErrorFromErrno(int error, LONG otherwise = ERROR_WRITE_FAULT);
+std::string ErrorText(LONG error);
 
 using host::FileSizeSignalHeld;
 

@@ -68,8 +68,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
       s.generation = locked ? lock->Generation() : kUnknownGeneration;
       LONG result = locked ? WriteThrough(s, *lock) : lock->error();
       if (result != ERROR_SUCCESS) {
-        error = given.string() + ":0: expected a writable folder for a new registry file (error " +
-                std::to_string(result) + ")";
+        error = given.string() + ":0: expected a writable folder for a new registry file (" + ErrorText(result) + ")";
         s.doc = Document();
         s.file.clear();
         return false;

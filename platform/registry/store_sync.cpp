@@ -91,8 +91,9 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   }
   std::shared_ptr<SourceBytes> bytes;
   int errorNumber = 0;
-  if (ReadFile(s.file, bytes, st, errorNumber) != ReadFailure::None) {
-    return strict ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+  if (const ReadFailure failure = ReadFile(s.file, bytes, st, errorNumber); failure != ReadFailure::None) {
+    if (!strict) return ERROR_SUCCESS;
+    return failure == ReadFailure::Io ? ErrorFromErrno(errorNumber, ERROR_REGISTRY_IO_FAILED) : ERROR_REGISTRY_IO_FAILED;
   }
   Document next;
   std::string error;

@@ -199,6 +199,35 @@ TEST_F(DurabilityTest, FileSizeLimitFailsTheWriteAndKeepsEverything) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"new"));
 }
 
+// A write that fails for a host cause keeps it: a process out of descriptors
+// (ulimit -n) is told so, not given an I/O error, and a mount that cannot make
+// a new file says why in words.
+TEST_F(DurabilityTest, AFailedWriteKeepsItsCause) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the lock file's descriptor and nothing after it.
+    const int lowest = dup(0);
+    close(lowest);
+    rlimit limit{static_cast<rlim_t>(lowest + 1), static_cast<rlim_t>(lowest + 1)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    const LONG result = Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"new"));
+    _exit(result == ERROR_TOO_MANY_OPEN_FILES ? 0 : result == ERROR_WRITE_FAULT ? 11 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadRaw(), original_);
+  EXPECT_EQ(StrayFiles(), std::vector<std::string>());
+
+  host::registry::Unmount();
+  std::string error;
+  const std::filesystem::path nowhere = dir_ / "missing" / "new.reg";
+  EXPECT_FALSE(host::registry::Mount(nowhere, true, error));
+  EXPECT_EQ(error, nowhere.string() + ":0: expected a writable folder for a new registry file (No such file or directory)");
+}
+
 TEST_F(DurabilityTest, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kProcesses = 2, kWrites = 300;
   std::vector<pid_t> children;
