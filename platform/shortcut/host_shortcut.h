@@ -9,6 +9,7 @@
 
 #include <wintypes.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,10 @@ std::optional<std::string> EncodeShortcut(std::u16string_view target);
 // ERROR_READ_FAULT, or ERROR_BAD_FORMAT when the text is not "N#" followed by
 // at least N characters. `target` is untouched on failure.
 DWORD ReadShortcut(std::u16string_view devicePath, std::u16string& target);
+
+// Test hook: `after` runs each time SHCreateShortcut has made a shortcut, with
+// its device path, so that a test can have another process act at that exact
+// point; empty removes it.
+void AfterCreate(std::function<void(std::u16string_view devicePath)> after);
 
 }  // namespace host::shortcut

@@ -108,6 +108,11 @@ DWORD CreateShortcutFile(const fs::path& file, const std::string& bytes) {
   return result;
 }
 
+std::function<void(std::u16string_view)>& AfterCreateHook() {
+  static auto* hook = new std::function<void(std::u16string_view)>;
+  return *hook;
+}
+
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -124,6 +129,8 @@ std::optional<std::string> EncodeShortcut(std::u16string_view target) {
   }
   return bytes;
 }
+
+void AfterCreate(std::function<void(std::u16string_view devicePath)> after) { AfterCreateHook() = std::move(after); }
 
 DWORD ReadShortcut(std::u16string_view devicePath, std::u16string& target) {
   fs::path file;
@@ -189,5 +196,6 @@ BOOL SHCreateShortcut(LPTSTR shortcutPath, LPTSTR target) {
   if ((folderStatus.permissions() & kWrite) == fs::perms::none) return Fail(ERROR_ACCESS_DENIED);
 
   if (DWORD result = CreateShortcutFile(file, *bytes)) return Fail(result);
+  if (AfterCreateHook()) AfterCreateHook()(path);
   return TRUE;
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "base/utf.h"
 #include "host/launcher.h"
 #include "registry/host_registry.h"
+#include "shortcut/host_shortcut.h"
 #include "run_support.h"
 #include "tests/support/blocked_child.h"
 #include "tests/support/program_fixture.h"
@@ -134,14 +137,17 @@ class AtAnExactPoint : public ProgramFixture {
     return result;
   }
 
-  // Before the first query or set of `call` here, `args` is started as a
-  // process of its own and left to run until it ends or waits for the file's
-  // lock, which this process may hold; `Finish` waits for it to end.
-  void RunFirst(host::registry::ValueCall call, std::vector<std::string> args) {
+  // Before the `nth` query or set of `call` here, `args` is started as a
+  // process of its own (its output to `out`, when given) and left to run
+  // until it ends or waits for the file's lock, which this process may hold;
+  // `Finish` waits for it to end.
+  void RunFirst(host::registry::ValueCall call, std::vector<std::string> args, int nth = 1, fs::path out = {}) {
     other_ = -1;
-    host::registry::BeforeValueCall([this, call, args](host::registry::ValueCall made, std::u16string_view) {
-      if (other_ != -1 || made != call) return;
-      other_ = Start(args);
+    otherCode_ = -1;
+    host::registry::BeforeValueCall([this, call, args, nth, out, seen = 0](host::registry::ValueCall made,
+                                                                           std::u16string_view) mutable {
+      if (other_ != -1 || made != call || ++seen < nth) return;
+      other_ = StartTo(args, out);
       int status = 0;
       if (test_support::WaitUntilEndedOrBlocked(other_, &status) == test_support::ChildState::kEnded)
         otherCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -151,6 +157,23 @@ class AtAnExactPoint : public ProgramFixture {
     host::registry::BeforeValueCall(nullptr);
     if (other_ > 0 && otherCode_ < 0) otherCode_ = Wait(other_);
     return otherCode_;
+  }
+
+  static pid_t StartTo(const std::vector<std::string>& args, const fs::path& out) {
+    if (out.empty()) return Start(args);
+    std::vector<std::string> argv = {"quendar"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, QUENDAR_EXE, &actions, nullptr, pointers.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
   }
 
   std::pair<std::string, std::string> LeftSoftkey() {
@@ -207,6 +230,61 @@ TEST_F(AtAnExactPoint, AResetBetweenASetsOpenAndItsWriteComesWholeAfterIt) {
     EXPECT_EQ(LeftSoftkey(), std::make_pair(std::string(), std::string()));
     TearDown();
   }
+}
+
+// A show started between the writes of a TouchFLO reset (four of them, the
+// left target's next): the reset is one change, so the show sees both
+// softkeys as they were or both reset, never the left label emptied and its
+// target not.
+TEST_F(AtAnExactPoint, AShowBetweenAResetsWritesSeesItWholeOrNotAtAll) {
+  for (const char* homeScreen : {"touchflo", "touchflo3d"}) {
+    SCOPED_TRACE(homeScreen);
+    MakeDevice(homeScreen);
+    const std::string image = image_.string();
+    ASSERT_EQ(Quendar({"softkeys", "set", "left", "--label", "a0", "--target", "\\a0.exe", "--image", image}).code, 0);
+    ASSERT_EQ(Quendar({"softkeys", "set", "right", "--label", "b0", "--target", "\\b0.exe", "--image", image}).code, 0);
+    const fs::path shown = root_ / "shown.json";
+    RunFirst(host::registry::ValueCall::kSet, {"softkeys", "show", "--json", "--image", image}, 2, shown);
+    Result reset = RunHere({"softkeys", "reset", "--image", image});
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(reset.code, 0) << reset.err;
+    std::ifstream in(shown);
+    std::string line;
+    std::getline(in, line);
+    Json json;
+    ASSERT_TRUE(ParseJson(line, json)) << line;
+    const std::vector<std::string> seen = {Utf8(json["left"]["label"].text), Utf8(json["left"]["target"].text),
+                                           Utf8(json["right"]["label"].text), Utf8(json["right"]["target"].text)};
+    const std::vector<std::string> before = {"a0", "\\a0.exe", "b0", "\\b0.exe"}, after = {"", "", "", ""};
+    EXPECT_TRUE(seen == before || seen == after) << line;
+    TearDown();
+  }
+}
+
+// Two replacements of one shortcut at once: the other's clean-up of stale
+// replacements runs at the exact point where this one's new shortcut stands
+// under its temporary name, and takes it. This one makes it again and both
+// succeed.
+TEST_F(AtAnExactPoint, AReplacementWhoseNewShortcutAnotherAddCleansUpIsMadeAgain) {
+  MakeDevice("today");
+  const std::string image = image_.string();
+  const fs::path file = image_ / "files" / "Windows" / "Start Menu" / "Programs" / "New Note.lnk";
+  std::ofstream(file, std::ios::binary) << "7#old.exe";
+  const std::vector<std::string> add = {"shortcut", "add", "New Note", "--replace", "--image", image};
+  bool other = false;
+  Result otherAdd;
+  host::shortcut::AfterCreate([&](std::u16string_view path) {
+    if (other || path.find(u".~") == std::u16string_view::npos) return;
+    other = true;
+    otherAdd = Quendar(add);
+  });
+  Result mine = RunHere(add);
+  host::shortcut::AfterCreate(nullptr);
+  ASSERT_TRUE(other) << "no replacement was made under a temporary name";
+  EXPECT_EQ(otherAdd.code, 0) << otherAdd.err;
+  EXPECT_EQ(mine.code, 0) << mine.out << mine.err;
+  EXPECT_EQ(mine.out, "Shortcut Added successfully\n");
+  EXPECT_EQ(Bytes(file), "12#notes.exe -n");
 }
 
 // The same for a package's install, one change of many calls.

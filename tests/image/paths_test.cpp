@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "base/utf.h"
+#include "image/host_files.h"
 #include "image/host_image.h"
 #include "scratch.h"
 
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -100,6 +102,33 @@ TEST_F(Paths, RefusesWhatIsNotAnImagePath) {
             static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_EQ(out, "sentinel");
   EXPECT_EQ(scratch::Read(folder_.path() / "secret.txt"), "secret");
+}
+
+// A file read at a resolved path: a link at its end is followed to its end
+// inside the image and checked again there, so that a link turned outward
+// after the path was resolved reads nothing; a file past the caller's limit
+// is refused. A failure leaves the caller's bytes as they were.
+TEST_F(Paths, AReadFollowsALinkOnlyToItsEndInsideAndWithinTheLimit) {
+  fs::path inside;
+  ASSERT_EQ(host::image::ToHostPath(u"\\Windows\\inside.exe", true, inside), 0u);
+  fs::path calc;
+  ASSERT_EQ(host::image::ToHostPath(u"\\Windows\\calc.exe", true, calc), 0u);
+  std::string bytes = "untouched";
+  EXPECT_EQ(host::image::ReadRegularFile(inside, bytes), 0);
+  EXPECT_EQ(bytes, "MZ");
+
+  bytes = "untouched";
+  EXPECT_EQ(host::image::ReadRegularFile(calc, bytes, 1), EFBIG);
+  EXPECT_EQ(bytes, "untouched");
+  EXPECT_EQ(host::image::ReadRegularFile(calc, bytes, 2), 0);
+  EXPECT_EQ(bytes, "MZ");
+
+  // Turned outward once the path was resolved.
+  fs::remove(inside);
+  fs::create_symlink(folder_.path() / "secret.txt", inside);
+  bytes = "untouched";
+  EXPECT_EQ(host::image::ReadRegularFile(inside, bytes), ENOENT);
+  EXPECT_EQ(bytes, "untouched");
 }
 
 TEST_F(Paths, AnExactMatchWinsOverOneInAnotherCase) {

@@ -160,6 +160,9 @@ TEST_P(ApplyFailureTest, ReportsAndKeepsWhatWasStored) {
   EXPECT_TRUE(host::registry::FlushedKeys().empty());
   EXPECT_EQ(StoredString(HKEY_CURRENT_USER, key, nullptr), c.labelStored ? u"New" : oldLabel);
   EXPECT_EQ(StoredString(HKEY_CURRENT_USER, key, u"Open"), c.targetStored ? u"\\Windows\\calc.exe" : oldTarget);
+  // The save's failure is the last registry result, which the command line
+  // gives as the reason.
+  if (c.saveFails) EXPECT_EQ(appState.lastRegResult, ERROR_WRITE_FAULT);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -331,10 +331,14 @@ TEST_F(ChangeTest, AFullDiskFailsTheCallThatMetItAndTheRestOfTheChangeIsStored) 
 }
 
 TEST_F(ChangeTest, OneChangeOfSeveralCallsIsWrittenOnceOrNotAtAll) {
-  // Ended: nothing reaches the file before the end, then all of it.
+  // Ended: nothing reaches the file before the end, then all of it; a change
+  // nested inside ends with the outer one.
   reg::BeginChange();
   EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"one")), ERROR_SUCCESS);
+  reg::BeginChange();
   EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"App"), ERROR_SUCCESS);
+  EXPECT_EQ(reg::EndChange(), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRaw(), original_);
   EXPECT_EQ(Set(HKEY_CURRENT_USER, u"Next", u"Label", REG_SZ, StringBytes(u"two")), ERROR_SUCCESS);
   EXPECT_EQ(ReadRaw(), original_);
   EXPECT_EQ(reg::EndChange(), ERROR_SUCCESS);

@@ -64,22 +64,35 @@ class CoarseTimeTest : public RegistryTest {
   }
 };
 
+// The edit early in the file, or in its last bytes.
 TEST_F(CoarseTimeTest, AnEditThatKeepsSizeAndTimeIsNotWrittenOver) {
-  MountEditorText("[HKEY_CURRENT_USER\\App]\n\"Outside\"=\"0000\"\n\"Mine\"=\"0000\"\n\n");
-  // After a read alone, then after each of this process's own writes.
-  EditInPlace(u"\"Outside\"=\"0000\"", u"\"Outside\"=\"9999\"");
-  for (int round = 1; round <= 20; ++round) {
-    SCOPED_TRACE(round);
-    const std::u16string before = round == 1 ? u"9999" : Number(round - 1);
-    ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Mine", REG_SZ, StringBytes(Number(round))), ERROR_SUCCESS);
-    EXPECT_NE(ReadRaw().find(Utf16(u"\"Outside\"=\"" + before + u"\"")), std::string::npos)
-        << "the editor's edit was written over";
-    EditInPlace(u"\"Outside\"=\"" + before + u"\"", u"\"Outside\"=\"" + Number(round) + u"\"");
+  for (const std::u16string edited : {u"Outside", u"Last"}) {
+    SCOPED_TRACE(host::ToUtf8(edited));
+    // Padded so that the file's last 30 bytes, which hold the last value's
+    // digits, are past its last whole 32-byte block.
+    std::string body;
+    for (size_t pad = 0; body.empty() || EditorBytes(body).size() % 32 != 30; ++pad) {
+      body = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\App]\n\"Pad\"=\"" + std::string(pad, 'p') +
+             "\"\n\"Outside\"=\"0000\"\n\"Mine\"=\"0000\"\n\"Last\"=\"0000\"\n\n";
+    }
+    WriteRaw(EditorBytes(body));
+    Remount();
+    const std::u16string quoted = u"\"" + edited + u"\"";
+    // After a read alone, then after each of this process's own writes.
+    EditInPlace(quoted + u"=\"0000\"", quoted + u"=\"9999\"");
+    for (int round = 1; round <= 20; ++round) {
+      SCOPED_TRACE(round);
+      const std::u16string before = round == 1 ? u"9999" : Number(round - 1);
+      ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Mine", REG_SZ, StringBytes(Number(round))), ERROR_SUCCESS);
+      EXPECT_NE(ReadRaw().find(Utf16(quoted + u"=\"" + before + u"\"")), std::string::npos)
+          << "the editor's edit was written over";
+      EditInPlace(quoted + u"=\"" + before + u"\"", quoted + u"=\"" + Number(round) + u"\"");
+    }
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Mine", REG_SZ, StringBytes(u"last")), ERROR_SUCCESS);
+    Remount();
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", edited.c_str()).bytes, StringBytes(Number(20)));
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Mine").bytes, StringBytes(u"last"));
   }
-  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Mine", REG_SZ, StringBytes(u"last")), ERROR_SUCCESS);
-  Remount();
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Outside").bytes, StringBytes(Number(20)));
-  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Mine").bytes, StringBytes(u"last"));
 }
 
 }  // namespace

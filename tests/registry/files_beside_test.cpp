@@ -124,6 +124,16 @@ TEST_F(FilesBesideTest, ARegistryFileThatIsNotARegularFileIsRefusedAtOnce) {
   EXPECT_TRUE(std::filesystem::is_fifo(file_));
 }
 
+// A file past the size the store reads (512 MiB) is refused at once, with one
+// line, before any of it is read; here a sparse one, which costs no disk.
+TEST_F(FilesBesideTest, ARegistryFileLargerThanTheStoreReadsIsRefusedAtOnce) {
+  ASSERT_EQ(truncate(file_.c_str(), (off_t{512} << 20) + 1), 0);
+  host::registry::Unmount();
+  std::string error;
+  EXPECT_FALSE(host::registry::Mount(file_, false, error));
+  EXPECT_EQ(error, file_.string() + ":0: expected a registry file of at most 512 MiB");
+}
+
 // Only names of the exact form a write makes (".registry.reg.tmp-" and twelve
 // lower-case letters or digits) are a write's leftovers; a user's file that
 // merely starts the same way is not. A read neither removes nor creates
