@@ -62,13 +62,14 @@ bool IsMounted();
 // first call of any kind (an open or a read too) takes the file's exclusive
 // lock and holds it to the end, so that another process sees all of the calls
 // or none, two such changes never interleave, and a key the change opened is
-// not deleted under it before its writes. Each call still fails as it would alone, leaving memory
-// and file as they were (the whole file is written beside it at each call, so
-// a full disk fails the call that met it); what succeeded reaches the file in
-// one durable save when EndChange returns. Should that save fail, EndChange
-// returns its error and every call of the change is taken back from memory.
-// Changes nest; only the outermost EndChange saves. Reads inside a change see
-// its calls. Process-wide, like the registry.
+// not deleted under it before its writes. Each call still fails as it would
+// alone, leaving memory and file as they were: room for the whole document is
+// kept allocated beside the file and grown by each call, so a full disk fails
+// the call that met it, and what succeeded is written once, in one durable
+// save, when EndChange returns. Should that save fail, EndChange returns its
+// error and every call of the change is taken back from memory. Changes nest;
+// only the outermost EndChange saves. Reads inside a change see its calls.
+// Process-wide, like the registry.
 void BeginChange();
 LONG EndChange();
 // Ends the change in progress, however deeply nested, without storing it:
