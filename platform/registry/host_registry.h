@@ -55,6 +55,9 @@ namespace host::registry {
 // from then on, and the link stays; a link to nothing is refused.
 bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error);
 void Unmount();  // closes every open handle
+// The lock file that a mount of `file` takes: "<file>.lock" beside the file a
+// link leads to, its name cut and hashed where it would be too long.
+std::filesystem::path LockFileOf(const std::filesystem::path& file);
 bool IsMounted();
 
 // One change of the file made of several calls (one command's label, target

@@ -96,6 +96,12 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   return true;
 }
 
+std::filesystem::path LockFileOf(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::canonical(std::filesystem::absolute(file), ec);
+  return LockPathFor(ec ? std::filesystem::absolute(file) : resolved);
+}
+
 void Unmount() {
   State& s = ProcessRegistry();
   std::lock_guard<std::mutex> guard(s.mutex);

@@ -128,7 +128,7 @@ std::string Repeated(const std::string& piece, int times) {
 TEST(ReplaceFile, KeepsTheModeFitsEveryNameAndClearsWhatAKilledWriteLeft) {
   scratch::Folder folder;
   const fs::path dir = folder.path();
-  for (const std::string name : {std::string("out.cab"), std::string(255, 'n'), std::string(253, 'n') + "\xC3\xA9",
+  for (const std::string& name : {std::string("out.cab"), std::string(255, 'n'), std::string(253, 'n') + "\xC3\xA9",
                                  Repeated("\xC3\xA9", 127)}) {
     SCOPED_TRACE(name.size());
     const fs::path file = dir / name;
@@ -136,7 +136,9 @@ TEST(ReplaceFile, KeepsTheModeFitsEveryNameAndClearsWhatAKilledWriteLeft) {
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     const std::string prefix = host::image::NewFilePrefixFor(file);
     // Cut at a character's start: 118 of the 127, not half of the 119th.
-    if (name[0] != 'n' && name[0] != 'o') EXPECT_EQ(prefix, "." + Repeated("\xC3\xA9", 118) + ".tmp-");
+    if (name[0] != 'n' && name[0] != 'o') {
+      EXPECT_EQ(prefix, "." + Repeated("\xC3\xA9", 118) + ".tmp-");
+    }
     const pid_t child = fork();
     if (child == 0) {
       fs::path made;

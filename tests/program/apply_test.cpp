@@ -162,7 +162,9 @@ TEST_P(ApplyFailureTest, ReportsAndKeepsWhatWasStored) {
   EXPECT_EQ(StoredString(HKEY_CURRENT_USER, key, u"Open"), c.targetStored ? u"\\Windows\\calc.exe" : oldTarget);
   // The save's failure is the last registry result, which the command line
   // gives as the reason.
-  if (c.saveFails) EXPECT_EQ(appState.lastRegResult, ERROR_WRITE_FAULT);
+  if (c.saveFails) {
+    EXPECT_EQ(appState.lastRegResult, ERROR_WRITE_FAULT);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -292,7 +292,9 @@ TEST_F(ChangeTest, EveryCallOfAChangeHoldsTheFileFromItsFirstOpenOn) {
     EXPECT_EQ(SetText(u"Target", u"new"), ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(reg::EndChange(), ERROR_SUCCESS);
-    if (state == test_support::ChildState::kWaitingForALock) EXPECT_EQ(Wait(deleter), 0);
+    if (state == test_support::ChildState::kWaitingForALock) {
+      EXPECT_EQ(Wait(deleter), 0);
+    }
     // The deletion came after the change: the key is gone whole.
     Remount();
     HKEY probe = nullptr;

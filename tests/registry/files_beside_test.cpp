@@ -286,6 +286,7 @@ TEST_F(FilesBesideTest, ARegistryNamedThroughALinkIsTheFileItLeadsTo) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "l.reg.lock"));
     EXPECT_TRUE(std::filesystem::is_regular_file(outside_ / "t.reg.lock"));
+    EXPECT_EQ(host::registry::LockFileOf(link), outside_ / "t.reg.lock");
     EXPECT_EQ(ReadRaw(), original_) << "the fixture's own file is another one";
     // What the file itself holds, read by a process that names it.
     EXPECT_EQ(InChild([&] {
@@ -358,6 +359,8 @@ TEST_F(FilesBesideTest, ARegistryUnderTheLongestNamesTheFolderTakesIsWritten) {
   }
   EXPECT_EQ(locks, 6u);
   EXPECT_EQ(others, 0u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(host::registry::LockFileOf(dir_ / longest)));
+  EXPECT_NE(host::registry::LockFileOf(dir_ / longest), host::registry::LockFileOf(dir_ / twin));
 }
 
 // A temporary file whose writer's mark never reached the disk (a crash) is
