@@ -22,8 +22,8 @@
 #include "image/host_files.h"
 #include "image/host_image.h"
 #include "installer/host_installer.h"
-#include "profiles.h"
 #include "registry/host_registry.h"
+#include "profiles.h"
 #include "store/home_screen.h"
 #include "store/locations.h"
 
@@ -101,10 +101,7 @@ std::u16string RegistryInTheWay(const fs::path& output, const fs::path& registry
     return stat(file.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
   };
   if (is(registry)) return u"is the registry file the package is made from";
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(registry, ec);
-  for (const fs::path& file : {registry, ec ? registry : resolved})
-    if (is(fs::path(file) += ".lock")) return u"is the lock file of the registry the package is made from";
+  if (is(host::registry::LockFileOf(registry))) return u"is the lock file of the registry the package is made from";
   return {};
 }
 

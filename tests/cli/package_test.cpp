@@ -795,6 +795,20 @@ TEST(Package, AnOutputThatIsTheRegistryOrItsLockIsRefused) {
   EXPECT_EQ(Quendar({"softkeys", "package", "--output", (dir / "dev.cab").string(), "--registry", bare.string()}).code, 0);
 }
 
+// A softkeys package killed while it wrote leaves its temporary beside the
+// output; the next package of that name takes it away, and nothing else.
+TEST(Package, TheNextPackageRemovesWhatAKilledOneLeft) {
+  const fs::path dir = Scratch("killed");
+  const fs::path image = NewImage(dir / "image", "today");
+  const std::vector<std::string> left = {".remap.cab.tmp-0123456789ab", ".remap.cab.tmp-zzzzzzzzzzzz"};
+  const std::vector<std::string> kept = {".remap.cab.tmp-short", ".other.cab.tmp-0123456789ab", "remap.cab.tmp-0123456789ab"};
+  for (const std::vector<std::string>* names : {&left, &kept})
+    for (const std::string& name : *names) WriteFile(dir / name, "half a package");
+  ASSERT_EQ(Quendar({"softkeys", "package", "--output", (dir / "remap.cab").string(), "--image", image.string()}).code, 0);
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 TEST(Package, CommandLinesThatAreNotPackages) {
   const fs::path dir = Scratch("usage");
   struct Case {
