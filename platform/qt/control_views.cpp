@@ -1,7 +1,7 @@
 #include "qt/control_views.h"
 
 #include "qt/input.h"
-#include "qt/screen.h"
+#include "qt/look.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -13,7 +13,6 @@ namespace host::qt {
 
 namespace {
 
-QRect ToRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 // The frame of a field: the focus shows in its colour.
 void PaintFrame(QPainter& painter, const QRect& rect, bool focused, const QColor& fill) {

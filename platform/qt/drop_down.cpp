@@ -1,7 +1,7 @@
 #include "qt/drop_down.h"
 
 #include "qt/control_views.h"
-#include "qt/screen.h"
+#include "qt/look.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -19,7 +19,6 @@ constexpr int kRows = 8;
 // An item is a line of the dialog font, as in the window system's lists.
 int ItemHeight() { return windows::DialogUnitsToPixelsY(9); }
 
-QRect ToRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 RECT ToRECT(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 }  // namespace

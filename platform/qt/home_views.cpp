@@ -1,6 +1,6 @@
 #include "qt/home_views.h"
 
-#include "qt/screen.h"
+#include "qt/look.h"
 #include "system/host_clock.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "qt/input.h"
 
-#include "qt/screen.h"
+#include "qt/device_screen.h"
 #include "windows/host_windows.h"
 
 #include <QKeyEvent>

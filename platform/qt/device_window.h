@@ -1,0 +1,55 @@
+// The desktop window: the device's screen in a device frame, with the key
+// hint and the soft-reset button. The screen shows each device pixel as
+// zoom x zoom host pixels.
+#pragma once
+
+#include "qt/qt_frontend.h"
+
+#include <QSize>
+#include <QWidget>
+
+class QGraphicsProxyWidget;
+class QGraphicsView;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+
+namespace host::qt {
+
+class DeviceScreen;
+
+class DeviceWindow : public QWidget {
+ public:
+  static constexpr int kMaxZoom = 8;
+
+  explicit DeviceWindow(QtFrontEnd& frontEnd);
+  DeviceScreen* screen() { return screen_; }
+  void FitToScreen();  // the device turned or was resized
+  bool closed() const { return closed_; }
+  // 1 to kMaxZoom; 0 asks for the largest that fits the host screen.
+  void SetZoom(int zoom);
+  int zoom() const { return shownZoom_; }
+  // The emulator's own keys (softkeys, turning, reset, zoom); true when taken.
+  bool HardwareKey(const QKeyEvent& key, bool down);
+  QGraphicsView* view() { return view_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  int FittingZoom(QSize device) const;
+  void RouteKeys();  // the host's keys to HardwareKey, the overlays, the device
+
+  QtFrontEnd& frontEnd_;
+  DeviceScreen* screen_;
+  QGraphicsView* view_;  // shows the screen at the zoom, pixel for pixel
+  QGraphicsProxyWidget* proxy_;
+  QLabel* hint_;
+  QPushButton* reset_;  // the soft-reset button on the frame
+  bool closed_ = false;
+  int zoom_ = 0;       // asked for; 0: fit
+  int shownZoom_ = 1;  // in force
+};
+
+}  // namespace host::qt
