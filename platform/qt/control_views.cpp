@@ -148,20 +148,27 @@ void DroppedListView::Sync(const windows::WindowInfo* info) {
   info_ = *info;
   setGeometry(QRect(QPoint(0, 0), parentWidget()->size()));
   setProperty("listRect", ToRect(info_.listRect));
+  setProperty("topIndex", info_.topIndex);
   show();
   raise();
 }
 
 void DroppedListView::wheelEvent(QWheelEvent* event) {
   event->accept();
-  const int notches = event->angleDelta().y() / 120;
-  if (!notches || !info_.handle) return;
-  frontEnd_.Post([combo = info_.handle, notches] {
+  const int rows = -3 * (event->angleDelta().y() / 120);
+  if (!rows) return;
+  if (wheel_) {
+    wheel_(rows);
+    return;
+  }
+  if (!info_.handle) return;
+  // From where the list stands when the turn is delivered, clamped as its
+  // scroll bar clamps.
+  frontEnd_.Post([combo = info_.handle, rows] {
     const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
     const LRESULT top = SendMessageW(combo, CB_GETTOPINDEX, 0, 0);
     if (count <= 0 || top < 0) return;
-    const LRESULT to = std::clamp<LRESULT>(top - 3 * notches, 0, count - 1);
-    SendMessageW(combo, CB_SETTOPINDEX, static_cast<WPARAM>(to), 0);
+    SendMessageW(combo, CB_SETTOPINDEX, static_cast<WPARAM>(std::clamp<LRESULT>(top + rows, 0, count - 1)), 0);
   });
 }
 

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace host::qt {
 
 // What the three views share: the model's state they show, and the stylus
@@ -54,11 +56,17 @@ class DroppedListView : public ControlView {
   DroppedListView(QtFrontEnd& frontEnd, QWidget* screen);
   // Shows the list of `info`, or hides the view without one.
   void Sync(const windows::WindowInfo* info);
+  // Where the wheel's scrolling goes (rows down, negative up): by default
+  // to the model's combobox; a list outside the model scrolls itself.
+  void OnWheel(std::function<void(int rows)> scroll) { wheel_ = std::move(scroll); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   // The wheel scrolls the list as its scroll bar would, three items a notch.
   void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  std::function<void(int rows)> wheel_;
 };
 
 }  // namespace host::qt

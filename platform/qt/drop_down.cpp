@@ -4,7 +4,6 @@
 #include "qt/look.h"
 
 #include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -31,6 +30,8 @@ DropDown::DropDown(QtFrontEnd& frontEnd, QWidget* dialog, const QString& name) :
   // The views would hand their taps to the window model; this list is not in it.
   field_->installEventFilter(this);
   list_->installEventFilter(this);
+  // The wheel scrolls it as it scrolls the window system's lists.
+  list_->OnWheel([this](int rows) { ScrollTo(info_.topIndex + rows); });
   info_.kind = windows::ControlKind::ComboBox;
   info_.style = CBS_DROPDOWNLIST;
   info_.visible = info_.enabled = true;
@@ -124,14 +125,6 @@ bool DropDown::eventFilter(QObject* watched, QEvent* event) {
       if (left) Stylus(event->type(), static_cast<QWidget*>(watched)->mapTo(dialog_, mouse->position().toPoint()));
       return true;
     }
-    case QEvent::Wheel:
-      // The wheel scrolls a dropped list, three items a notch, as the
-      // device screen's own lists scroll.
-      if (watched == list_ && info_.dropped) {
-        const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
-        if (notches) ScrollTo(info_.topIndex - 3 * notches);
-      }
-      return true;
     default: return false;
   }
 }

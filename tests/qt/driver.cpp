@@ -2,11 +2,13 @@
 
 #include "tests/support/scratch.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,15 @@ void Driver::Tap(const QString& name) {
   QWidget* widget = Find(name);
   ASSERT_NE(widget, nullptr) << name.toStdString() << " is not on the screen";
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void Driver::Wheel(const QString& name, int notches) {
+  QWidget* list = Find(name);
+  ASSERT_NE(list, nullptr) << name.toStdString();
+  const QPointF at = list->property("listRect").toRect().center();
+  QWheelEvent event(at, list->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list, &event);
 }
 
 void Driver::Key(int key, Qt::KeyboardModifiers modifiers) {

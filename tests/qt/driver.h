@@ -45,6 +45,8 @@ class Driver {
   void Softkey(int index) { Tap(QStringLiteral("softkey-%1").arg(index)); }
   void TypeInto(const QString& name, const QString& text);  // tap, then type
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Turns the wheel over a shown dropped list, up for positive notches.
+  void Wheel(const QString& list, int notches);
   void ClearField(const QString& name);      // tap, End, a Backspace for each character
   // The file dialog: from the root, into each folder of `folder` ("\A\B\").
   void OpenFolder(const std::u16string& folder);

@@ -186,6 +186,11 @@ TEST(QtFilterListMechanics, ScrollsPicksAndCloses) {
     // Eight items show of twelve, inside a one-pixel border.
     row = (list.height() - 2) / 8;
     EXPECT_EQ(list.height(), 8 * row + 2);
+    // The wheel scrolls it three items a notch.
+    d.Wheel("droppedlist", -1);
+    EXPECT_EQ(d.Find("droppedlist")->property("topIndex").toInt(), 3);
+    d.Wheel("droppedlist", 1);
+    EXPECT_EQ(d.Find("droppedlist")->property("topIndex").toInt(), 0);
     // Three taps on the scroll bar's lower arrow, then a tap on the first
     // item shown: the fourth.
     const QPoint arrow(list.right() - 3, list.bottom() - 3);

@@ -10,11 +10,9 @@
 #include "tests/support/images.h"
 #include "windows/host_windows.h"
 
-#include <QApplication>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -101,14 +99,6 @@ TEST_P(QtLists, TheWheelScrollsTheDroppedCatalogue) {
   RECT thumb{};
   int highlight = -1;
   auto info = [&] { return host::windows::GetWindowInfo(combo).value_or(host::windows::WindowInfo{}); };
-  auto wheel = [&](int notches) {
-    QWidget* list = d.Find("droppedlist");
-    ASSERT_NE(list, nullptr);
-    const QPointF at = list->property("listRect").toRect().center();
-    QWheelEvent event(at, list->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list, &event);
-  };
   d.OnShown("control-1004", [&] {
     combo = HandleOf(d.Find("control-1004"));
     d.Tap("control-1004");
@@ -118,18 +108,18 @@ TEST_P(QtLists, TheWheelScrollsTheDroppedCatalogue) {
     EXPECT_EQ(info().topIndex, 0);
     thumb = info().thumb;
     highlight = info().highlight;
-    wheel(-1);
+    d.Wheel("droppedlist", -1);
   });
   d.Then("scrolled down", [&] { return info().topIndex == 3; }, [&] {
     EXPECT_GT(info().thumb.top, thumb.top);
     EXPECT_EQ(info().thumb.bottom - info().thumb.top, thumb.bottom - thumb.top);
     EXPECT_EQ(info().highlight, highlight);
     EXPECT_TRUE(info().dropped);
-    wheel(1);
+    d.Wheel("droppedlist", 1);
   });
   d.Then("scrolled back", [&] { return info().topIndex == 0; }, [&] {
     EXPECT_TRUE(host::windows::operator==(info().thumb, thumb));
-    wheel(40);  // far past the top: it stops there
+    d.Wheel("droppedlist", 40);  // far past the top: it stops there
   });
   d.Then("still at the top", [&] { return !frontEnd.inputPending(); }, [&] {
     EXPECT_EQ(info().topIndex, 0);
