@@ -8,6 +8,7 @@
 #include "host/launcher.h"
 #include "image/host_image.h"
 #include "system/host_clock.h"
+#include "windows/host_windows.h"
 #include "tests/support/app_state_support.h"
 #include "tests/support/images.h"
 
@@ -29,6 +30,8 @@ using qttest::Driver;
 const char16_t kLeftKey[] = u"Software\\Microsoft\\Today\\Keys\\112";
 const char16_t kRightKey[] = u"Software\\Microsoft\\Today\\Keys\\113";
 const QString kLongLabel = QStringLiteral("Pictures & Videos of the whole family");
+// A shortcut's name longer than any screen is wide.
+const char kLongName[] = "Zz the longest name that a shortcut in the Start menu ever had.lnk";
 
 void SetString(HKEY root, const char16_t* key, const char16_t* name, const std::u16string& value) {
   HKEY opened = nullptr;
@@ -77,7 +80,7 @@ TEST_P(QtStartMenu, TheTodayTitleBarAndTextsAsTheyStand) {
   ASSERT_NO_FATAL_FAILURE(qttest::Mount(test_support::MakeImage("today", info)));
   SetString(HKEY_CURRENT_USER, kLeftKey, nullptr, kLongLabel.toStdU16String());
   SetString(HKEY_CURRENT_USER, kRightKey, nullptr, u"R & D");
-  for (const char* name : {"A b.lnk", "A.lnk"})
+  for (const char* name : {"A b.lnk", "A.lnk", kLongName})
     std::ofstream(host::image::FilesRoot() / "Windows" / "Start Menu" / name, std::ios::binary) << "18#\\Windows\\calc.exe";
   host::clock::SetTimeOfDay(9 * 60 + 5);
   qttest::ProgramResources resources;
@@ -107,6 +110,16 @@ TEST_P(QtStartMenu, TheTodayTitleBarAndTextsAsTheyStand) {
     ASSERT_GE(labels.size(), 4u);
     EXPECT_EQ(std::vector<QString>(labels.begin(), labels.begin() + 4),
               (std::vector<QString>{"Quendar", "A", "A b", "Calendar"}));
+    // The longest ends in an ellipsis inside the padding of its row, and
+    // the menu stays on the screen.
+    QPushButton* longest = Row(frontEnd, "Zz");
+    ASSERT_NE(longest, nullptr);
+    const QString drawn = Drawn(longest);
+    EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    const int padding = host::windows::GetScreen().dpi / 96 * 8;  // the row's own, at each side
+    EXPECT_LE(longest->fontMetrics().horizontalAdvance(drawn), longest->width() - 2 * padding);
+    const QRect row(longest->mapTo(frontEnd.screen(), QPoint(0, 0)), longest->size());
+    EXPECT_TRUE(frontEnd.screen()->rect().contains(row));
     ASSERT_NE(Row(frontEnd, "Programs"), nullptr);
     d.Tap(Row(frontEnd, "Programs")->objectName());
   });
