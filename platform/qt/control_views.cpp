@@ -128,7 +128,7 @@ void ComboView::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   painter.setPen(!info_.enabled ? Look::kFrame : focused && !info_.dropped ? QColor(Qt::white) : Look::kText);
   painter.drawText(text.adjusted(look.Px(2), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   painter.fontMetrics().elidedText(ToQ(info_.text), Qt::ElideRight, text.width() - look.Px(2)));
+                   Elided(painter.font(), ToQ(info_.text), text.width() - look.Px(2)));
 }
 
 
@@ -189,8 +189,7 @@ void DroppedListView::paintEvent(QPaintEvent*) {
     if (marked) painter.fillRect(line, Look::kSelection);
     painter.setPen(marked ? QColor(Qt::white) : Look::kText);
     painter.drawText(line.adjusted(look.Px(3), 0, -look.Px(2), 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(ToQ(info_.items[static_cast<size_t>(index)]), Qt::ElideRight,
-                                                      line.width() - look.Px(5)));
+                     Elided(painter.font(), ToQ(info_.items[static_cast<size_t>(index)]), line.width() - look.Px(5)));
   }
   if (bar.isEmpty()) return;
   painter.fillRect(bar, Look::kFaceDark);

@@ -85,7 +85,7 @@ void HomeScreenView::PaintToday(QPainter& painter) {
     painter.setFont(look.Font(11, true));
     QRect text(pad * 2 + look.Px(14), y, width() - 3 * pad - look.Px(14), rowH);
     const QString shown = line.isEmpty() || line == title ? title : title + QStringLiteral(":  ") + line;
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(shown, Qt::ElideRight, text.width()));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, Elided(painter.font(), shown, text.width()));
     painter.setPen(QColor(0x8d, 0xa6, 0xc7));
     painter.drawLine(0, y + rowH - 1, width(), y + rowH - 1);
     y += rowH;

@@ -33,7 +33,13 @@ QString ForButton(const QString& text) {
 }
 
 QString Elided(const QFont& font, const QString& text, int width) {
-  return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+  const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+  const QChar ellipsis(0x2026);
+  if (shown == text || !shown.endsWith(ellipsis)) return shown;
+  // Cut after a word, the text keeps no blank before its ellipsis.
+  QString kept = shown.chopped(1);
+  while (!kept.isEmpty() && kept.back().isSpace()) kept.chop(1);
+  return kept + ellipsis;
 }
 
 const QColor Look::kTitleTop{0x3c, 0x74, 0xc9};

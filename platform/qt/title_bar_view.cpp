@@ -93,7 +93,7 @@ void TitleBarView::paintEvent(QPaintEvent*) {
   painter.setFont(look.Font(12, true));
   QRect text(mx + mark + look.Px(6), 0, x - look.Px(6) - (mx + mark + look.Px(6)), h);
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   painter.fontMetrics().elidedText(caption_, Qt::ElideRight, text.width()));
+                   Elided(painter.font(), caption_, text.width()));
 }
 
 }  // namespace host::qt

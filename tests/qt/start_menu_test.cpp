@@ -96,6 +96,7 @@ TEST_P(QtStartMenu, TheTodayTitleBarAndTextsAsTheyStand) {
     const QString drawn = Drawn(key);
     EXPECT_TRUE(drawn.startsWith("Pictures")) << drawn.toStdString();
     EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_FALSE(drawn.chopped(1).endsWith(QChar(' '))) << drawn.toStdString();  // "Pictures…", not "Pictures …"
     // Inside the key, short of the input panel's key in the middle.
     EXPECT_LE(key->x() + key->fontMetrics().horizontalAdvance(drawn), frontEnd.screen()->width() / 2);
     EXPECT_EQ(Drawn(d.Find("softkey-1")), "R & D");
