@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang llvm libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   help2man man-db desktop-file-utils dpkg-dev zsh
   pkg-config libgcab-dev libmspack-dev libxml2-dev gcab cabextract libxml2-utils
 )

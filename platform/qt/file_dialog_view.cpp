@@ -1,53 +1,22 @@
 #include "qt/file_dialog_view.h"
 
+#include "icons/device_icons.h"
 #include "qt/drop_down.h"
 #include "windows/host_windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace host::qt {
 
 namespace {
 
-// A picture for the file list: a folder or a page.
+// A picture for the file list: a folder or a page, from the device's icons.
 QIcon EntryIcon(bool folder, int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal s = size;
-  if (folder) {
-    p.setPen(QPen(QColor(0xb0, 0x84, 0x1c), 1));
-    p.setBrush(QColor(0xf5, 0xcf, 0x5c));
-    QPainterPath path;
-    path.moveTo(s * 0.06, s * 0.25);
-    path.lineTo(s * 0.40, s * 0.25);
-    path.lineTo(s * 0.48, s * 0.35);
-    path.lineTo(s * 0.94, s * 0.35);
-    path.lineTo(s * 0.94, s * 0.85);
-    path.lineTo(s * 0.06, s * 0.85);
-    path.closeSubpath();
-    p.drawPath(path);
-  } else {
-    p.setPen(QPen(QColor(0x6d, 0x7f, 0x99), 1));
-    p.setBrush(Qt::white);
-    QPainterPath page;
-    page.moveTo(s * 0.2, s * 0.08);
-    page.lineTo(s * 0.62, s * 0.08);
-    page.lineTo(s * 0.82, s * 0.28);
-    page.lineTo(s * 0.82, s * 0.92);
-    page.lineTo(s * 0.2, s * 0.92);
-    page.closeSubpath();
-    p.drawPath(page);
-    p.setPen(QPen(QColor(0x9a, 0xb0, 0xd0), 1));
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(s * 0.32, s * (0.45 + i * 0.14)), QPointF(s * 0.7, s * (0.45 + i * 0.14)));
-  }
-  return QIcon(pixmap);
+  return QIcon(QPixmap::fromImage(icons::Render(folder ? QStringLiteral("folder") : QStringLiteral("file"), size)));
 }
 
 }  // namespace
