@@ -49,7 +49,7 @@ case_layout() {
     expect "icon ${size}x${size}" "$(png_size "$prefix/share/icons/hicolor/${size}x${size}/apps/quendar.png")" \
       "${size}x${size}"
   done
-  for file in share/applications/quendar.desktop share/man/man1/quendar.1 \
+  for file in share/applications/quendar.desktop share/man/man1/quendar.1 share/icons/hicolor/scalable/apps/quendar.svg \
     share/bash-completion/completions/quendar share/zsh/vendor-completions/_quendar; do
     [[ -f $prefix/$file ]] || fail "no $file"
   done

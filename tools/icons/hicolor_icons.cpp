@@ -1,50 +1,57 @@
-// Makes the desktop's icons from the program's own icon file: for each size
+// Makes the desktop's icons from the program's one drawing: for each size
 // asked for, SIZE/apps/NAME.png in the output folder (the hicolor theme's
-// layout). Each size is drawn from the icon's largest image whose side
-// divides it, every pixel repeated as a whole square, so the icon's drawing
-// stays as sharp as the device shows it; a size no image divides is refused.
-// Usage: hicolor_icons ICON.ico OUTDIR NAME SIZE...
+// layout), rendered from the SVG at that size, and the drawing itself as
+// scalable/apps/NAME.svg.
+// Usage: hicolor_icons ICON.svg OUTDIR NAME SIZE...
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
+#include <QPainter>
 #include <QString>
+#include <QSvgRenderer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: hicolor_icons ICON.ico OUTDIR NAME SIZE...\n");
+    std::fprintf(stderr, "usage: hicolor_icons ICON.svg OUTDIR NAME SIZE...\n");
     return 2;
   }
-  QImageReader reader(QString::fromLocal8Bit(argv[1]), "ico");
-  std::vector<QImage> images;
-  do {
-    QImage image = reader.read();
-    if (image.isNull()) break;
-    images.push_back(image.convertToFormat(QImage::Format_ARGB32));
-  } while (reader.jumpToNextImage());
-  if (images.empty()) {
-    std::fprintf(stderr, "hicolor_icons: cannot read %s: %s\n", argv[1], qPrintable(reader.errorString()));
+  // Rendering needs no display.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  const QString svg = QString::fromLocal8Bit(argv[1]);
+  QSvgRenderer renderer(svg);
+  if (!renderer.isValid()) {
+    std::fprintf(stderr, "hicolor_icons: cannot read %s\n", argv[1]);
     return 1;
   }
   const QDir out(QString::fromLocal8Bit(argv[2]));
   const QString name = QString::fromLocal8Bit(argv[3]);
+  const QString scalable = out.filePath("scalable/apps/" + name + ".svg");
+  if (!out.mkpath("scalable/apps") || (QFile::exists(scalable) && !QFile::remove(scalable)) ||
+      !QFile::copy(svg, scalable)) {
+    std::fprintf(stderr, "hicolor_icons: cannot write %s\n", qPrintable(scalable));
+    return 1;
+  }
   for (int i = 4; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
-    const QImage* best = nullptr;
-    for (const QImage& image : images)
-      if (image.width() == image.height() && size > 0 && size % image.width() == 0 &&
-          (!best || image.width() > best->width()))
-        best = &image;
-    if (!best) {
-      std::fprintf(stderr, "hicolor_icons: %s has no image whose side divides %d\n", argv[1], size);
-      return 1;
+    if (size <= 0 || size > 4096) {
+      std::fprintf(stderr, "hicolor_icons: %s is not a size\n", argv[i]);
+      return 2;
+    }
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      renderer.render(&painter);
     }
     const QString dir = QString("%1x%1/apps").arg(size);
     const QString file = out.filePath(dir + "/" + name + ".png");
-    if (!out.mkpath(dir) || !best->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(file, "PNG")) {
+    if (!out.mkpath(dir) || !image.save(file, "PNG")) {
       std::fprintf(stderr, "hicolor_icons: cannot write %s\n", qPrintable(file));
       return 1;
     }
