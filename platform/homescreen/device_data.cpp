@@ -11,15 +11,26 @@
 //   left.key=ROOT\key   left.label=VALUE   left.command=VALUE   left.arguments=VALUE
 //   left.default.label=TEXT   left.default.command=TEXT   left.default.arguments=TEXT
 //   right.* likewise
+//   tab.NAME.icon=ICON   tab.NAME.opens=COMMAND LINE   (TouchFLO: the tabs, in order)
+//   [Shell] also: the Today screen's rows
+//   owner.icon=ICON   owner.opens=COMMAND LINE
+//   item.NAME.icon=ICON   item.NAME.text=TEXT   item.NAME.opens=COMMAND LINE
+//   date.item=NAME                      (the item drawn as the date band)
+//   [Icons]
+//   generic=ICON   explorer=ICON   programs=ICON   (any program, File Explorer, Programs)
+//   program=ICON COMMAND LINE           (a program's icon; arguments, if any, first)
+//
+// ICON names a picture of the device's icon set.
 //
 // A value name "@" is the key's default value. Lines starting with ';' or '#'
 // are comments.
-#include "homescreen/host_homescreen.h"
+#include "homescreen/home_internal.h"
 
 #include "base/utf.h"
 
 #include <winreg.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -75,11 +86,45 @@ bool SetKeyField(SoftkeyData& key, std::string_view field, const std::string& va
   return true;
 }
 
+// One field of a row or tab: "icon", "text" or "opens".
+bool SetLookField(ItemLook& look, std::string_view field, const std::string& value) {
+  if (field == "icon") look.icon = ToUtf16(value);
+  else if (field == "text") look.text = ToUtf16(value);
+  else if (field == "opens") look.opens = ToUtf16(value);
+  else return false;
+  return true;
+}
+
+// "NAME.field" of a row or tab in `list`: a new entry for a new name, in
+// the order of the file.
+bool SetNamedLookField(std::vector<ItemLook>& list, std::string_view field, const std::string& value) {
+  const size_t dot = field.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::u16string name = ToUtf16(std::string(field.substr(0, dot)));
+  auto it = std::find_if(list.begin(), list.end(), [&](const ItemLook& l) { return l.name == name; });
+  if (it != list.end()) return SetLookField(*it, field.substr(dot + 1), value);
+  ItemLook look;
+  look.name = name;
+  if (!SetLookField(look, field.substr(dot + 1), value)) return false;
+  list.push_back(std::move(look));
+  return true;
+}
+
+// "ICON COMMAND LINE": the icon's name, then the program and its first
+// arguments.
+bool ParseProgramIcon(const std::string& value, ProgramIcon& out) {
+  const size_t blank = value.find(' ');
+  if (blank == 0 || blank == std::string::npos) return false;
+  out.icon = ToUtf16(value.substr(0, blank));
+  internal::SplitCommandLine(ToUtf16(value.substr(blank + 1)), out.program, out.arguments);
+  return !out.program.empty();
+}
+
 }  // namespace
 
 bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error) {
   DeviceData data;
-  enum class Section { None, Shell, Home } section = Section::None;
+  enum class Section { None, Shell, Home, Icons } section = Section::None;
   // Softkeys that name arguments; the others read none.
   std::vector<std::array<bool, 2>> hasArguments;
   int line = 0;
@@ -100,13 +145,15 @@ bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error)
       std::string_view name = Trim(raw.substr(1, raw.size() - 2));
       if (name == "Shell") {
         section = Section::Shell;
+      } else if (name == "Icons") {
+        section = Section::Icons;
       } else if (name.substr(0, 5) == "Home " && !Trim(name.substr(5)).empty()) {
         section = Section::Home;
         data.homeScreens.push_back(HomeScreenData{});
         hasArguments.push_back({false, false});
         data.homeScreens.back().name = ToUtf16(std::string(Trim(name.substr(5))));
       } else {
-        return fail("[Shell] or [Home NAME]");
+        return fail("[Shell], [Icons] or [Home NAME]");
       }
       continue;
     }
@@ -124,8 +171,32 @@ bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error)
         data.owner.value = ValueName(value);
       } else if (name == "items") {
         if (!SplitRoot(value, data.itemsRoot, data.itemsKey)) return fail("a registry key for items");
+      } else if (name == "date.item") {
+        data.dateItem = ToUtf16(value);
+      } else if (name.substr(0, 6) == "owner.") {
+        if (!SetLookField(data.ownerLook, std::string_view(name).substr(6), value))
+          return fail("owner.icon or owner.opens");
+      } else if (name.substr(0, 5) == "item.") {
+        if (!SetNamedLookField(data.items, std::string_view(name).substr(5), value))
+          return fail("item.NAME.icon, item.NAME.text or item.NAME.opens");
       } else {
-        return fail("launcher, owner.key, owner.value or items in [Shell]");
+        return fail("launcher, owner.key, owner.value, owner.*, items, item.* or date.item in [Shell]");
+      }
+      continue;
+    }
+    if (section == Section::Icons) {
+      if (name == "generic") {
+        data.genericIcon = ToUtf16(value);
+      } else if (name == "explorer") {
+        data.explorerIcon = ToUtf16(value);
+      } else if (name == "programs") {
+        data.programsIcon = ToUtf16(value);
+      } else if (name == "program") {
+        ProgramIcon icon;
+        if (!ParseProgramIcon(value, icon)) return fail("program=ICON COMMAND LINE");
+        data.programIcons.push_back(std::move(icon));
+      } else {
+        return fail("generic, explorer, programs or program in [Icons]");
       }
       continue;
     }
@@ -146,8 +217,11 @@ bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error)
       std::string why;
       if (!SetKeyField(home.keys[left ? 0 : 1], std::string_view(name).substr(left ? 5 : 6), value, why))
         return fail(why);
+    } else if (name.substr(0, 4) == "tab.") {
+      if (!SetNamedLookField(home.tabs, std::string_view(name).substr(4), value))
+        return fail("tab.NAME.icon or tab.NAME.opens");
     } else {
-      return fail("look, item, refresh, left.* or right.* in a [Home] section");
+      return fail("look, item, refresh, left.*, right.* or tab.* in a [Home] section");
     }
   }
   if (data.homeScreens.empty()) {

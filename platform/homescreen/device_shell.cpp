@@ -1,4 +1,4 @@
-// Opening targets as the device shell does, and the Start menu.
+// Opening targets as the device shell does.
 #include "homescreen/home_internal.h"
 
 #include "base/file_names.h"
@@ -17,6 +17,13 @@ namespace host::homescreen {
 namespace {
 
 namespace fs = std::filesystem;
+using internal::Existing;
+using internal::kMaxShortcutDepth;
+using internal::ReadShortcut;
+using internal::ShortcutRead;
+using internal::SplitCommandLine;
+using internal::Title;
+using internal::Unquoted;
 
 struct Program {
   std::u16string path;
@@ -34,75 +41,11 @@ DeviceData& Data() {
   return *data;
 }
 
-// A shortcut that leads to itself, or round a circle, ends here.
-constexpr int kMaxShortcutDepth = 8;
-
-// The file's name without folder and extension, as the shell titles it.
-std::u16string Title(const std::u16string& path) {
-  std::u16string name = path.substr(path.find_last_of(u"\\/") == std::u16string::npos ? 0 : path.find_last_of(u"\\/") + 1);
-  if (size_t dot = name.rfind(u'.'); dot != std::u16string::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
-std::u16string Unquoted(std::u16string s) {
-  while (!s.empty() && s.front() == u' ') s.erase(0, 1);
-  while (!s.empty() && s.back() == u' ') s.pop_back();
-  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') s = s.substr(1, s.size() - 2);
-  return s;
-}
-
-// A command line's program and the rest: the program is quoted, or runs to
-// the first blank.
-void SplitCommandLine(const std::u16string& line, std::u16string& program, std::u16string& arguments) {
-  std::u16string s = line;
-  while (!s.empty() && s.front() == u' ') s.erase(0, 1);
-  size_t end;
-  if (!s.empty() && s.front() == u'"') {
-    end = s.find(u'"', 1);
-    program = s.substr(1, end == std::u16string::npos ? std::u16string::npos : end - 1);
-    end = end == std::u16string::npos ? s.size() : end + 1;
-  } else {
-    end = s.find(u' ');
-    program = s.substr(0, end);
-    if (end == std::u16string::npos) end = s.size();
-  }
-  arguments = s.substr(end);
-  while (!arguments.empty() && arguments.front() == u' ') arguments.erase(0, 1);
-}
-
-// The host file of an existing device path, or empty.
-fs::path Existing(const std::u16string& devicePath) {
-  fs::path out;
-  if (image::ToHostPath(devicePath, true, out) != 0) return {};
-  return out;
-}
-
 bool SameFile(const fs::path& a, const std::u16string& devicePath) {
   if (a.empty() || devicePath.empty()) return false;
   const fs::path b = Existing(devicePath);
   std::error_code ec;
   return !b.empty() && fs::equivalent(a, b, ec);
-}
-
-// Larger than any shortcut: "N#" and a command line of MAX_PATH characters.
-constexpr size_t kMaxShortcutBytes = 64 * 1024;
-
-enum class ShortcutRead { Read, NotAShortcut, Unreadable };
-
-// A shortcut file holds "N#command line", N the length of what follows. Only a
-// regular file is read: a folder or a FIFO under a shortcut's name is refused
-// at once, never waited on.
-ShortcutRead ReadShortcut(const fs::path& file, std::u16string& commandLine) {
-  std::string bytes;
-  if (image::ReadRegularFile(file, bytes, kMaxShortcutBytes) != 0) return ShortcutRead::Unreadable;
-  const size_t hash = bytes.find('#');
-  if (hash == std::string::npos || hash == 0) return ShortcutRead::NotAShortcut;
-  for (size_t i = 0; i < hash; ++i)
-    if (bytes[i] < '0' || bytes[i] > '9') return ShortcutRead::NotAShortcut;
-  std::string line = bytes.substr(hash + 1);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == '\0')) line.pop_back();
-  commandLine = ToUtf16(line);
-  return ShortcutRead::Read;
 }
 
 HWND Owner() { return internal::HomeWindow(); }
@@ -166,7 +109,7 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
   if (path.empty()) return false;
   // A program named without its folder is looked for where the device keeps
   // its programs.
-  if (path.front() != u'\\' && path.front() != u'/') path = u"\\Windows\\" + path;
+  path = internal::WithFolder(path);
   const fs::path file = Existing(path);
   if (file.empty()) {
     CannotFind(path);
@@ -212,31 +155,12 @@ bool OpenAt(const std::u16string& target, const std::u16string& arguments, int d
   return true;
 }
 
-struct StartEntry {
-  std::u16string label;
-  std::u16string target;  // empty: File Explorer
-};
-
-std::vector<StartEntry> Shortcuts(const std::u16string& folder) {
-  std::vector<StartEntry> out;
-  WIN32_FIND_DATAW found{};
-  HANDLE find = FindFirstFileW((folder + u"\\*.lnk").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return out;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::u16string name = found.cFileName;
-    out.push_back({Title(name), folder + u"\\" + name});
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
-  std::sort(out.begin(), out.end(), [](const StartEntry& a, const StartEntry& b) { return a.label < b.label; });
-  return out;
-}
-
 }  // namespace
 
 namespace internal {
 
 void SetShellData(const DeviceData& data) { Data() = data; }
+const DeviceData& ShellData() { return Data(); }
 
 bool InstallPackage(const std::u16string& devicePath) {
   if (!installer::IsPackageName(devicePath)) return false;
@@ -255,40 +179,5 @@ void SetProgram(const std::u16string& devicePath, std::function<void(const std::
 const std::u16string& ProgramPath() { return TheProgram().path; }
 
 bool Open(const std::u16string& target, const std::u16string& arguments) { return OpenAt(target, arguments, 0); }
-
-bool OpenStartMenu() {
-  HWND home = Owner();
-  if (!home || !IsWindow(home)) return false;
-  std::vector<StartEntry> entries;
-  if (!TheProgram().path.empty()) entries.push_back({Title(TheProgram().path), TheProgram().path});
-  const std::u16string startMenu = u"\\Windows\\Start Menu";
-  const std::vector<StartEntry> top = Shortcuts(startMenu);
-  const std::vector<StartEntry> programs = Shortcuts(startMenu + u"\\Programs");
-  constexpr UINT kFirst = 100;
-  HMENU menu = CreatePopupMenu();
-  std::vector<StartEntry> all;
-  auto add = [&](HMENU to, const StartEntry& entry) {
-    // A menu marks mnemonics with "&"; a file's name is shown as it stands.
-    std::u16string text;
-    for (char16_t c : entry.label) text += c == u'&' ? std::u16string(u"&&") : std::u16string(1, c);
-    AppendMenuW(to, MF_STRING, kFirst + all.size(), text.c_str());
-    all.push_back(entry);
-  };
-  for (const StartEntry& entry : entries) add(menu, entry);
-  for (const StartEntry& entry : top) add(menu, entry);
-  HMENU sub = CreatePopupMenu();
-  add(sub, StartEntry{u"File Explorer", {}});
-  for (const StartEntry& entry : programs) add(sub, entry);
-  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"Programs");
-  RECT work{};
-  GetWindowRect(home, &work);
-  const UINT picked =
-      static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, work.left, work.top, 0, home, nullptr));
-  DestroyMenu(menu);
-  if (picked < kFirst || picked - kFirst >= all.size()) return true;
-  if (all[picked - kFirst].target.empty()) RunFileExplorer();
-  else Open(all[picked - kFirst].target);
-  return true;
-}
 
 }  // namespace host::homescreen

@@ -3,6 +3,7 @@
 // registry locations of the device data.
 #include "homescreen/home_internal.h"
 
+#include "base/chartype.h"
 #include "frontend/frontend.h"
 #include "shell/host_shell.h"
 #include "windows/host_windows.h"
@@ -107,6 +108,38 @@ std::u16string OrDefault(std::u16string value, const std::u16string& fallback) {
   return value.empty() ? fallback : value;
 }
 
+bool SameItem(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return ToUpper(x) == ToUpper(y); });
+}
+
+// The Today screen's rows: the owner, then each enabled item but the date's
+// band, with the look the device data gives it (an item it does not know
+// gets the generic icon and opens nothing).
+std::vector<ItemLook> TodayRows(const DeviceData& data, const std::u16string& owner,
+                                const std::vector<TodayItem>& items) {
+  std::vector<ItemLook> rows;
+  if (!owner.empty()) {
+    ItemLook row = data.ownerLook;
+    row.name = owner;
+    rows.push_back(std::move(row));
+  }
+  for (const TodayItem& item : items) {
+    if (SameItem(item.name, data.dateItem)) continue;
+    auto known = std::find_if(data.items.begin(), data.items.end(),
+                              [&](const ItemLook& look) { return SameItem(look.name, item.name); });
+    ItemLook row = known != data.items.end() ? *known : ItemLook{};
+    row.name = item.name;
+    if (row.icon.empty()) row.icon = data.genericIcon;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void Changed(const Home& home) {
+  if (FrontEnd* frontEnd = CurrentFrontEnd()) frontEnd->WindowChanged(home.shown.window, WindowChange::Text);
+}
+
 void Read(Home& home) {
   const HomeScreenData& screen = *home.running;
   Shown& shown = home.shown;
@@ -122,9 +155,39 @@ void Read(Home& home) {
   if (screen.look == Look::Today) {
     shown.owner = ReadText(home.data.owner);
     shown.items = EnabledItems(home.data);
+    shown.entries = TodayRows(home.data, shown.owner, shown.items);
+  } else {
+    shown.entries = screen.tabs;
+    // A TouchFLO screen always has a tab in front: the first at start.
+    if (shown.selected < 0 && !shown.entries.empty()) shown.selected = 0;
   }
+  if (shown.selected >= static_cast<int>(shown.entries.size())) shown.selected = static_cast<int>(shown.entries.size()) - 1;
   ++shown.reads;
-  if (FrontEnd* frontEnd = CurrentFrontEnd()) frontEnd->WindowChanged(shown.window, WindowChange::Text);
+  Changed(home);
+}
+
+
+// The direction pad: up and down move through the Today screen's rows, left
+// and right through a TouchFLO screen's tabs, Enter opens what is marked.
+void DirectionKey(Home& home, UINT vk) {
+  Shown& shown = home.shown;
+  const int count = static_cast<int>(shown.entries.size());
+  const bool today = shown.look == Look::Today;
+  const UINT back = today ? VK_UP : VK_LEFT, on = today ? VK_DOWN : VK_RIGHT;
+  if ((vk == back || vk == on) && count > 0) {
+    const int to = shown.selected < 0 ? 0 : std::clamp(shown.selected + (vk == on ? 1 : -1), 0, count - 1);
+    if (to != shown.selected) {
+      shown.selected = to;
+      Changed(home);
+    }
+    return;
+  }
+  if (vk != VK_RETURN || shown.selected < 0 || shown.selected >= count) return;
+  const std::u16string opens = shown.entries[static_cast<size_t>(shown.selected)].opens;
+  if (opens.empty()) return;
+  std::u16string program, arguments;
+  internal::SplitCommandLine(opens, program, arguments);
+  Open(program, arguments);
 }
 
 LRESULT CALLBACK HomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -135,6 +198,9 @@ LRESULT CALLBACK HomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       // The TouchFLO screens take up what was written at once; the Today
       // screen reads only when it starts.
       if (home->running->refreshOnBroadcast) Read(*home);
+      return 0;
+    case WM_KEYDOWN:
+      DirectionKey(*home, static_cast<UINT>(wParam));
       return 0;
     case WM_COMMAND: {
       const UINT id = LOWORD(wParam);

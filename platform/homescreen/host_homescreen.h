@@ -37,6 +37,24 @@ struct SoftkeyData {
   std::u16string defaultLabel, defaultCommand, defaultArguments;
 };
 
+// Something a home screen shows with its icon and opens with the direction
+// pad's Enter: a Today item, the owner's row, a TouchFLO tab.
+struct ItemLook {
+  std::u16string name;
+  std::u16string icon;   // a name of the device's icon set; empty: none
+  std::u16string text;   // what the Today screen says after its name; empty: nothing
+  std::u16string opens;  // a command line, as a shortcut holds one; empty: nothing
+  bool operator==(const ItemLook&) const = default;
+};
+
+// The icon of a program, by its command line: a command shows it when it
+// runs this program with these arguments first, as whole words (none: any).
+struct ProgramIcon {
+  std::u16string icon;
+  std::u16string program;
+  std::u16string arguments;
+};
+
 struct HomeScreenData {
   std::u16string name;
   Look look = Look::Today;
@@ -45,6 +63,7 @@ struct HomeScreenData {
   std::u16string item;
   bool refreshOnBroadcast = false;  // else it reads only at boot
   SoftkeyData keys[2];              // left, right
+  std::vector<ItemLook> tabs;       // TouchFLO: the tab strip, left to right
 };
 
 struct DeviceData {
@@ -53,6 +72,13 @@ struct DeviceData {
   Location owner;                           // the owner's name, for the Today screen
   HKEY itemsRoot = nullptr;                 // where the Today items live
   std::u16string itemsKey;
+  ItemLook ownerLook;                       // the owner's row (its name is read)
+  std::vector<ItemLook> items;              // the Today items the screen knows
+  std::u16string dateItem;                  // the Today item drawn as the date band
+  std::vector<ProgramIcon> programIcons;
+  std::u16string genericIcon;               // a program with none of its own
+  std::u16string explorerIcon;              // File Explorer, which the shell runs itself
+  std::u16string programsIcon;              // the Start menu's Programs folder
 };
 
 // Parses the home-screen file (an INI text, UTF-8). False with an error naming
@@ -81,6 +107,10 @@ struct Shown {
   std::u16string labels[2];       // the softkeys as shown
   std::u16string commands[2];     // what each opens
   std::u16string arguments[2];
+  // What the direction pad moves through: the Today screen's rows (the
+  // owner's first), a TouchFLO screen's tabs; and the one it marks, or -1.
+  std::vector<ItemLook> entries;
+  int selected = -1;
   unsigned reads = 0;             // times it read the registry since boot
   bool operator==(const Shown&) const = default;
 };
@@ -108,6 +138,15 @@ bool Open(const std::u16string& target, const std::u16string& arguments = {});
 // "\Windows\Start Menu" and its Programs folder, where File Explorer comes
 // first; the choice is opened. False when no home screen runs.
 bool OpenStartMenu();
+
+// The icon the device shows for `target` (a program, a shortcut, a command
+// line): the one the device data names for the command it runs, a
+// shortcut's or a launcher's followed, else the generic program icon.
+std::u16string IconOf(const std::u16string& target);
+
+// While the Start menu is open: the icon of the item at `position` of
+// `menu` (the menu or its Programs folder); empty for any other menu.
+std::u16string StartMenuIcon(HMENU menu, int position);
 
 // File Explorer, from "\My Documents": the device's file dialog over and
 // over, each file chosen opened as Open does, until the user cancels; a

@@ -103,6 +103,36 @@ launcher=\Program Files\Trovik\OpenShortcut.exe
 owner.key=HKEY_CURRENT_USER\ControlPanel\Owner
 owner.value=Name
 items=HKEY_LOCAL_MACHINE\Software\Microsoft\Today\Items
+; The Today screen's rows: the owner, then each enabled item but the date,
+; with its icon, the line it shows and what Enter on it opens.
+owner.icon=owner
+owner.opens="\Windows\Start Menu\Settings.lnk"
+date.item=Date
+item.Calendar.icon=calendar
+item.Calendar.text=No upcoming appointments
+item.Calendar.opens="\Windows\Start Menu\Calendar.lnk"
+item.Tasks.icon=tasks
+item.Tasks.text=No active tasks
+item.Tasks.opens="\Windows\poutlook.exe" tasks
+
+[Icons]
+; The icon of each program, by its command line and first arguments; a
+; shortcut shows the one of what it runs, a program not listed the generic
+; one.
+generic=program
+explorer=explorer
+programs=folder
+program=calculator "\Windows\calc.exe"
+program=calendar "\Windows\poutlook.exe" calendar
+program=contacts "\Windows\poutlook.exe" contacts
+program=tasks "\Windows\poutlook.exe" tasks
+program=mail "\Windows\tmail.exe"
+program=messages "\Windows\tmail.exe" -service "SMS"
+program=settings "\Windows\ctlpnl.exe"
+program=notes "\Windows\notes.exe"
+program=search "\Windows\shfind.exe"
+program=internet "\Windows\iexplore.exe"
+program=pictures "\Windows\pimg.exe"
 )";
 
 const char kTouchFlo3DData[] = R"(
@@ -122,6 +152,24 @@ right.command=HomeRSKPath
 right.arguments=HomeRSKArguments
 right.default.label=Contacts
 right.default.command=\Windows\Start Menu\Contacts.lnk
+; The tab strip, left to right: each tab's icon and what Enter on it opens.
+tab.Home.icon=home
+tab.People.icon=people
+tab.People.opens="\Windows\Start Menu\Contacts.lnk"
+tab.Messages.icon=messages
+tab.Messages.opens="\Windows\tmail.exe" -service "SMS"
+tab.Mail.icon=mail
+tab.Mail.opens="\Windows\Start Menu\Messaging.lnk"
+tab.Internet.icon=internet
+tab.Internet.opens="\Windows\Start Menu\Programs\Internet Explorer.lnk"
+tab.Calendar.icon=calendar
+tab.Calendar.opens="\Windows\Start Menu\Calendar.lnk"
+tab.Pictures.icon=pictures
+tab.Pictures.opens="\Windows\Start Menu\Programs\Pictures & Videos.lnk"
+tab.Music.icon=music
+tab.Weather.icon=weather
+tab.Settings.icon=settings
+tab.Settings.opens="\Windows\Start Menu\Settings.lnk"
 )";
 
 const char kTouchFloData[] = R"(
@@ -143,6 +191,12 @@ right.arguments=SK2CmdParam
 right.default.label=Contacts
 right.default.command=\Program Files\Trovik\OpenShortcut.exe
 right.default.arguments=\Windows\Start Menu\Contacts.lnk
+; The tab strip, left to right: each tab's icon and what Enter on it opens.
+tab.Home.icon=home
+tab.Weather.icon=weather
+tab.Launcher.icon=launcher
+tab.Settings.icon=settings
+tab.Settings.opens="\Windows\Start Menu\Settings.lnk"
 )";
 
 const char kTodayData[] = R"(
@@ -161,8 +215,14 @@ right.default.label=Contacts
 right.default.command=\Windows\Start Menu\Contacts.lnk
 )";
 
+// The shell's part of the file: its data, and the program's own icon where
+// the image holds the program.
+std::string ShellData() {
+  return std::string(kShellData) + "program=quendar \"" + host::ToUtf8(kProgramDevicePath) + "\"\n";
+}
+
 FileEntry HomeScreens(const std::string& homeScreens) {
-  return FileEntry{host::ToUtf8(kHomeScreenFile), std::string(kShellData) + homeScreens, false};
+  return FileEntry{host::ToUtf8(kHomeScreenFile), ShellData() + homeScreens, false};
 }
 
 // What a TouchFLO image adds to the common keys: its softkeys and its Today
@@ -240,7 +300,7 @@ const host::image::Profile* FindProfile(std::string_view name) {
 host::image::FileEntry ProgramFileEntry() { return Program(host::ToUtf8(kProgramDevicePath)); }
 
 std::string LegacyHomeScreenFile() {
-  return std::string(kShellData) + kTouchFlo3DData + kTouchFloData + kTodayData;
+  return ShellData() + kTouchFlo3DData + kTouchFloData + kTodayData;
 }
 
 std::vector<std::string_view> ProfileNames() {

@@ -1,12 +1,16 @@
 #include "qt/home_views.h"
 
+#include "icons/device_icons.h"
 #include "qt/look.h"
 #include "system/host_clock.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace host::qt {
 namespace {
@@ -29,13 +33,9 @@ QString LookName(homescreen::Look look) {
   }
 }
 
-// What the Today screen says under an item of its own kind.
-QString ItemLine(const QString& name) {
-  if (name.compare(QStringLiteral("Calendar"), Qt::CaseInsensitive) == 0) return QStringLiteral("No upcoming appointments");
-  if (name.compare(QStringLiteral("Tasks"), Qt::CaseInsensitive) == 0) return QStringLiteral("No active tasks");
-  if (name.compare(QStringLiteral("Messaging"), Qt::CaseInsensitive) == 0) return QStringLiteral("No unread messages");
-  return name;
-}
+constexpr double kTodayBand = 30, kTodayRow = 24, kTodayIcon = 16;
+
+int StripHeight(const Look& look, bool threeD) { return look.Px(threeD ? 44 : 38); }
 
 }  // namespace
 
@@ -52,46 +52,76 @@ void HomeScreenView::Sync(const homescreen::Shown& shown, const QRect& frame) {
   setProperty("look", LookName(shown.look));
   setProperty("homeName", ToQ(shown.name));
   setProperty("owner", ToQ(shown.owner));
-  QStringList items;
+  QStringList items, entries, icons;
   for (const auto& item : shown.items) items << ToQ(item.name);
   setProperty("items", items);
+  QVariantList iconRects;
+  const std::vector<Place> places = LayOut(LookNow());
+  for (size_t i = 0; i < shown.entries.size(); ++i) {
+    entries << ToQ(shown.entries[i].name);
+    icons << ToQ(shown.entries[i].icon);
+    iconRects << (i < places.size() ? places[i].icon : QRect());
+  }
+  setProperty("entries", entries);
+  setProperty("selected", shown.selected);
+  setProperty("iconNames", icons);
+  setProperty("iconRects", iconRects);
+}
+
+std::vector<HomeScreenView::Place> HomeScreenView::LayOut(const Look& look) const {
+  std::vector<Place> places;
+  const int count = static_cast<int>(shown_.entries.size());
+  if (shown_.look == homescreen::Look::Today) {
+    // Rows under the date band, each with its icon at the left.
+    const int rowH = look.Px(kTodayRow), icon = look.Px(kTodayIcon), pad = look.Px(6);
+    for (int i = 0; i < count; ++i) {
+      const QRect row(0, look.Px(kTodayBand) + i * rowH, width(), rowH);
+      places.push_back({row, QRect(pad, row.top() + (rowH - icon) / 2, icon, icon)});
+    }
+    return places;
+  }
+  // The tab strip along the bottom, each tab's glyph in its middle.
+  if (count == 0) return places;
+  const bool threeD = shown_.look == homescreen::Look::TouchFlo3D;
+  const int stripH = StripHeight(look, threeD);
+  const int tabW = width() / count, left = (width() - tabW * count) / 2;
+  const int glyph = std::max(1, std::min(look.Px(threeD ? 24 : 22), std::min(tabW, stripH) - look.Px(4)));
+  for (int i = 0; i < count; ++i) {
+    const QRect tab(left + i * tabW, height() - stripH, tabW, stripH);
+    places.push_back({tab, QRect(tab.left() + (tabW - glyph) / 2, tab.top() + (stripH - glyph) / 2, glyph, glyph)});
+  }
+  return places;
 }
 
 void HomeScreenView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  const std::vector<Place> places = LayOut(LookNow());
   switch (shown_.look) {
-    case homescreen::Look::Today: PaintToday(painter); break;
-    case homescreen::Look::TouchFlo: PaintTouchFlo(painter, false); break;
-    case homescreen::Look::TouchFlo3D: PaintTouchFlo(painter, true); break;
+    case homescreen::Look::Today: PaintToday(painter, places); break;
+    case homescreen::Look::TouchFlo: PaintTouchFlo(painter, false, places); break;
+    case homescreen::Look::TouchFlo3D: PaintTouchFlo(painter, true, places); break;
   }
 }
 
+// An entry's icon as the set draws it at that size, pixel for pixel.
+void HomeScreenView::PaintIcon(QPainter& painter, const homescreen::ItemLook& entry, const QRect& at) {
+  QImage icon = icons::Render(ToQ(entry.icon), at.width());
+  if (icon.isNull()) icon = icons::Render(QString::fromUtf16(icons::kGeneric), at.width());
+  painter.drawImage(at.topLeft(), icon);
+}
+
 // The Today screen: a light wallpaper, the date across the top, then the
-// owner and one row for each enabled item.
-void HomeScreenView::PaintToday(QPainter& painter) {
+// owner and one row for each enabled item, each with its icon.
+void HomeScreenView::PaintToday(QPainter& painter, const std::vector<Place>& places) {
   const Look look = LookNow();
   QLinearGradient wall(0, 0, 0, height());
   wall.setColorAt(0, QColor(0xe9, 0xf1, 0xfb));
   wall.setColorAt(1, QColor(0xa9, 0xc8, 0xec));
   painter.fillRect(rect(), wall);
-  const int pad = look.Px(6), rowH = look.Px(24);
-  int y = 0;
-  auto row = [&](const QString& title, const QString& line, int index) {
-    QRect r(0, y, width(), rowH);
-    painter.fillRect(r, index % 2 ? QColor(255, 255, 255, 90) : QColor(255, 255, 255, 150));
-    painter.fillRect(QRect(pad, y + look.Px(5), look.Px(14), look.Px(14)), kPanes[index % 4]);
-    painter.setPen(Look::kText);
-    painter.setFont(look.Font(11, true));
-    QRect text(pad * 2 + look.Px(14), y, width() - 3 * pad - look.Px(14), rowH);
-    const QString shown = line.isEmpty() || line == title ? title : title + QStringLiteral(":  ") + line;
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, Elided(painter.font(), shown, text.width()));
-    painter.setPen(QColor(0x8d, 0xa6, 0xc7));
-    painter.drawLine(0, y + rowH - 1, width(), y + rowH - 1);
-    y += rowH;
-  };
+  const int pad = look.Px(6);
   // The date band.
-  QRect band(0, 0, width(), look.Px(30));
+  QRect band(0, 0, width(), look.Px(kTodayBand));
   QLinearGradient bandFill(band.topLeft(), band.bottomLeft());
   bandFill.setColorAt(0, QColor(0x4f, 0x86, 0xd6));
   bandFill.setColorAt(1, QColor(0x1f, 0x56, 0xa6));
@@ -100,19 +130,28 @@ void HomeScreenView::PaintToday(QPainter& painter) {
   painter.setFont(look.Font(13, true));
   painter.drawText(band.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d, yyyy")));
-  y = band.height();
-  int index = 0;
-  if (!shown_.owner.empty()) row(ToQ(shown_.owner), QString(), index++);
-  for (const auto& item : shown_.items) {
-    const QString name = ToQ(item.name);
-    if (name.compare(QStringLiteral("Date"), Qt::CaseInsensitive) == 0) continue;  // the band above
-    row(name, ItemLine(name), index++);
+  painter.setFont(look.Font(11, true));
+  for (size_t i = 0; i < places.size() && i < shown_.entries.size(); ++i) {
+    const homescreen::ItemLook& entry = shown_.entries[i];
+    const Place& place = places[i];
+    const bool marked = static_cast<int>(i) == shown_.selected;
+    painter.fillRect(place.area, marked ? Look::kSelection : i % 2 ? QColor(255, 255, 255, 90) : QColor(255, 255, 255, 150));
+    PaintIcon(painter, entry, place.icon);
+    painter.setPen(marked ? QColor(Qt::white) : Look::kText);
+    const QRect text(place.icon.right() + 1 + pad, place.area.top(), width() - place.icon.right() - 1 - 2 * pad,
+                     place.area.height());
+    const QString name = ToQ(entry.name);
+    const QString shown = entry.text.empty() ? name : name + QStringLiteral(":  ") + ToQ(entry.text);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, Elided(painter.font(), shown, text.width()));
+    painter.setPen(QColor(0x8d, 0xa6, 0xc7));
+    painter.drawLine(0, place.area.bottom(), width(), place.area.bottom());
   }
 }
 
 // The TouchFLO screens: dark, a large clock with the date, and a strip of
-// tabs at the bottom; the 3D one a glossier clock on a deeper background.
-void HomeScreenView::PaintTouchFlo(QPainter& painter, bool threeD) {
+// tabs at the bottom, the one in front raised with its name above it; the 3D
+// one a glossier clock on a deeper background.
+void HomeScreenView::PaintTouchFlo(QPainter& painter, bool threeD, const std::vector<Place>& places) {
   const Look look = LookNow();
   QLinearGradient wall(0, 0, 0, height());
   if (threeD) {
@@ -152,29 +191,37 @@ void HomeScreenView::PaintTouchFlo(QPainter& painter, bool threeD) {
   QRect date(0, top + cardH + look.Px(6), width(), look.Px(20));
   painter.drawText(date, Qt::AlignHCenter | Qt::AlignVCenter,
                    QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("ddd, d MMM")));
+  const QColor accent = threeD ? QColor(0x6f, 0xc3, 0xff) : QColor(0xa5, 0xd8, 0x6a);
   painter.setFont(look.Font(10, true));
-  painter.setPen(threeD ? QColor(0x6f, 0xc3, 0xff) : QColor(0xa5, 0xd8, 0x6a));
+  painter.setPen(accent);
   painter.drawText(QRect(0, date.bottom() + look.Px(4), width(), look.Px(16)), Qt::AlignHCenter | Qt::AlignVCenter,
                    ToQ(shown_.name));
   // The tab strip.
-  const int stripH = look.Px(threeD ? 40 : 34);
+  const int stripH = StripHeight(look, threeD);
   QRect strip(0, height() - stripH, width(), stripH);
   QLinearGradient stripFill(strip.topLeft(), strip.bottomLeft());
   stripFill.setColorAt(0, threeD ? QColor(0x3a, 0x40, 0x4a) : QColor(0x50, 0x50, 0x50));
   stripFill.setColorAt(1, QColor(0x0c, 0x0c, 0x0c));
   painter.fillRect(strip, stripFill);
-  const int tabs = threeD ? 6 : 4;
-  const int tabW = width() / tabs;
-  for (int i = 0; i < tabs; ++i) {
-    QRect tab(i * tabW, strip.top(), tabW, stripH);
-    if (i == 0) painter.fillRect(tab.adjusted(look.Px(2), look.Px(2), -look.Px(2), 0), QColor(255, 255, 255, 50));
-    const int d = look.Px(threeD ? 16 : 14);
-    QRect icon(tab.center().x() - d / 2, tab.center().y() - d / 2, d, d);
+  for (size_t i = 0; i < places.size() && i < shown_.entries.size(); ++i) {
+    if (static_cast<int>(i) != shown_.selected) continue;
+    // The tab in front: raised, lit, and its name above the strip.
+    const QRect tab = places[i].area;
+    QLinearGradient lit(tab.topLeft(), tab.bottomLeft());
+    lit.setColorAt(0, QColor(255, 255, 255, 110));
+    lit.setColorAt(1, QColor(255, 255, 255, 25));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kPanes[i % 4]);
-    if (threeD) painter.drawRoundedRect(icon, look.Px(3), look.Px(3));
-    else painter.drawEllipse(icon);
+    painter.setBrush(lit);
+    painter.drawRoundedRect(QRectF(tab).adjusted(look.Px(1), look.Px(2), -look.Px(1), 0), look.Px(3), look.Px(3));
+    painter.setPen(accent);
+    painter.setFont(look.Font(11, true));
+    const QString name = ToQ(shown_.entries[i].name);
+    const int nameW = painter.fontMetrics().horizontalAdvance(name) + look.Px(8);
+    const int x = std::clamp(tab.center().x() - nameW / 2, 0, std::max(0, width() - nameW));
+    painter.drawText(QRect(x, strip.top() - look.Px(18), nameW, look.Px(18)), Qt::AlignCenter, name);
   }
+  for (size_t i = 0; i < places.size() && i < shown_.entries.size(); ++i)
+    PaintIcon(painter, shown_.entries[i], places[i].icon);
 }
 
 void PaintBootScreen(QPainter& painter, const QRect& screen) {

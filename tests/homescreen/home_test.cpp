@@ -169,8 +169,9 @@ TEST_F(HomeTest, EachStoredFormOfEnabledAsTheProgramsDetectionTakesIt) {
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\Date", 0, 0, &date), 0);
     ASSERT_EQ(StoreEnabled(date, form), 0);
     RegCloseKey(date);
-    const host::homescreen::DeviceData data = launcher::DeviceDataOfImage();
-    ASSERT_TRUE(host::homescreen::StartHomeScreen({{data.homeScreens.back()}, {}, {}, data.itemsRoot, data.itemsKey}));
+    host::homescreen::DeviceData today = launcher::DeviceDataOfImage();
+    today.homeScreens = {today.homeScreens.back()};
+    ASSERT_TRUE(host::homescreen::StartHomeScreen(today));
     const auto items = Home().items;
     const bool listed = std::any_of(items.begin(), items.end(), [](const auto& i) { return i.name == u"Date"; });
     EXPECT_EQ(listed, form.enabled);
@@ -653,7 +654,13 @@ TEST(DeviceDataTest, RefusesWhatItDoesNotUnderstandNamingTheLine) {
       {"[Home A]\nleft.key=HKEY_USERS\\X\n", "line 2: expected a registry key"},
       {"[Home A]\n" + keys + "left.colour=red\n", "line 4: expected a known softkey field"},
       {"[Shell]\nwallpaper=x\n", "line 2: expected launcher, owner.key"},
-      {"[Home]\n", "line 1: expected [Shell] or [Home NAME]"},
+      {"[Home]\n", "line 1: expected [Shell], [Icons] or [Home NAME]"},
+      {"[Shell]\nitem.Calendar=calendar\n", "line 2: expected item.NAME.icon"},
+      {"[Shell]\nowner.colour=red\n", "line 2: expected owner.icon"},
+      {"[Icons]\nprogram=calculator\n", "line 2: expected program=ICON COMMAND LINE"},
+      {"[Icons]\nprogram= \"\\Windows\\calc.exe\"\n", "line 2: expected program=ICON COMMAND LINE"},
+      {"[Icons]\nwallpaper=x\n", "line 2: expected generic, explorer, programs or program"},
+      {"[Home A]\n" + keys + "tab.Home=home\n", "line 4: expected tab.NAME.icon"},
       {"[Home A\n", "line 1: expected a section name ending in ']'"},
       {"[Home A]\nleft.key=HKLM\\A\n", "home screen \"A\": each softkey needs its key"},
   };
@@ -671,11 +678,37 @@ TEST(DeviceDataTest, RefusesWhatItDoesNotUnderstandNamingTheLine) {
       << error;
   const auto& home = data.homeScreens.at(0);
   EXPECT_TRUE(home.refreshOnBroadcast);
+  EXPECT_TRUE(home.tabs.empty());
   EXPECT_EQ(home.keys[0].label.value, u"");
   EXPECT_EQ(home.keys[0].command.value, u"Open");
   EXPECT_TRUE(home.keys[0].arguments.Empty());  // none named: none read
   EXPECT_EQ(home.keys[1].arguments.root, HKEY_LOCAL_MACHINE);
   EXPECT_EQ(home.keys[1].arguments.key, u"L");
+
+  // Rows, tabs and icons: names in the order the file first gives them, a
+  // name's fields gathered wherever they stand.
+  ASSERT_TRUE(host::homescreen::ParseDeviceData(
+      "[Shell]\nowner.icon=owner\nitem.My.Item.icon=tasks\nitem.Calendar.icon=calendar\n"
+      "item.My.Item.opens=\"\\Windows\\a b.exe\" x\ndate.item=Date\n"
+      "[Icons]\ngeneric=program\nprogram=mail \\Windows\\tmail.exe\n"
+      "program=messages \"\\Windows\\tmail.exe\" -service \"SMS\"\n"
+      "[Home A]\n" + keys + "tab.Home.icon=home\ntab.People.icon=people\ntab.Home.opens=x.exe\n",
+      data, error))
+      << error;
+  EXPECT_EQ(data.ownerLook.icon, u"owner");
+  ASSERT_EQ(data.items.size(), 2u);
+  EXPECT_EQ(data.items[0], (host::homescreen::ItemLook{u"My.Item", u"tasks", u"", u"\"\\Windows\\a b.exe\" x"}));
+  EXPECT_EQ(data.items[1].name, u"Calendar");
+  EXPECT_EQ(data.dateItem, u"Date");
+  EXPECT_EQ(data.genericIcon, u"program");
+  ASSERT_EQ(data.programIcons.size(), 2u);
+  EXPECT_EQ(data.programIcons[1].icon, u"messages");
+  EXPECT_EQ(data.programIcons[1].program, u"\\Windows\\tmail.exe");
+  EXPECT_EQ(data.programIcons[1].arguments, u"-service \"SMS\"");
+  const auto& tabs = data.homeScreens.at(0).tabs;
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0], (host::homescreen::ItemLook{u"Home", u"home", u"", u"x.exe"}));
+  EXPECT_EQ(tabs[1].name, u"People");
 }
 
 }  // namespace
