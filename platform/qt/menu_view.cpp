@@ -1,15 +1,50 @@
 #include "qt/menu_view.h"
 
+#include "homescreen/host_homescreen.h"
+#include "icons/device_icons.h"
 #include "shell/host_shell.h"
 #include "windows/host_windows.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 
 #include <algorithm>
 
 namespace host::qt {
+
+namespace {
+
+// A row of a menu, with the icon of its entry at its left where the menu
+// has icons (the Start menu's).
+class MenuRow : public QPushButton {
+ public:
+  MenuRow(const QString& text, const QString& icon, int iconSize, int left, QWidget* parent)
+      : QPushButton(text, parent), icon_(icon), size_(iconSize), left_(left) {
+    setProperty("icon", icon);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (icon_.isEmpty()) return;
+    const QRect at(left_, (height() - size_) / 2, size_, size_);
+    setProperty("iconRect", at);
+    QImage image = icons::Render(icon_, size_);
+    if (image.isNull()) image = icons::Render(QString::fromUtf16(icons::kGeneric), size_);
+    QPainter painter(this);
+    painter.drawImage(at.topLeft(), image);
+  }
+
+ private:
+  QString icon_;
+  int size_;
+  int left_;
+};
+
+}  // namespace
 
 MenuView::MenuView(DeviceScreen& screen, HMENU menu, int x, int y) : Overlay(&screen), screen_(screen) {
   setObjectName(QStringLiteral("menu"));
@@ -22,16 +57,25 @@ MenuView::MenuView(DeviceScreen& screen, HMENU menu, int x, int y) : Overlay(&sc
   panel_ = new QWidget(this);
   panel_->setObjectName(QStringLiteral("panel"));
   panel_->setAttribute(Qt::WA_StyledBackground);
+  const std::vector<windows::MenuItemInfo> items = windows::MenuItems(menu);
+  std::vector<QString> icons;
+  for (size_t i = 0; i < items.size(); ++i) icons.push_back(ToQ(homescreen::StartMenuIcon(menu, static_cast<int>(i))));
+  // The text moves over for the icons where the menu has any.
+  const bool withIcons = std::any_of(icons.begin(), icons.end(), [](const QString& icon) { return !icon.isEmpty(); });
+  const int pad = look.Px(8), iconSize = look.Px(16);
+  iconRoom_ = withIcons ? iconSize + look.Px(6) : 0;
   panel_->setStyleSheet(
       QStringLiteral("#panel { background: #ffffff; border: %1px solid #6d7f99; }"
                      "QPushButton { color: #1a1a1a; background: transparent; border: none; text-align: left;"
-                     " padding: 0px %2px; font: %3px 'DejaVu Sans'; }"
+                     " padding: 0px %2px 0px %4px; font: %3px 'DejaVu Sans'; }"
                      "QPushButton:disabled { color: #9aa3ae; }"
                      "QPushButton[highlighted=\"true\"] { color: white; background: #2f6bd0; }")
           .arg(std::max(1, look.Px(1)))
-          .arg(look.Px(8))
-          .arg(look.Px(12)));
-  for (const windows::MenuItemInfo& item : windows::MenuItems(menu)) {
+          .arg(pad)
+          .arg(look.Px(12))
+          .arg(pad + iconRoom_));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const windows::MenuItemInfo& item = items[i];
     Row row;
     row.id = item.id;
     row.submenu = item.submenu;
@@ -40,7 +84,7 @@ MenuView::MenuView(DeviceScreen& screen, HMENU menu, int x, int y) : Overlay(&sc
       QString text = WithoutMnemonics(item.text);
       if (item.flags & MF_CHECKED) text = QStringLiteral("\u2713 ") + text;
       if (item.submenu) text += QStringLiteral("  \u25b8");
-      row.button = new QPushButton(ForButton(text), panel_);
+      row.button = new MenuRow(ForButton(text), icons[i], iconSize, pad, panel_);
       row.button->setProperty("label", text);
       row.button->setObjectName(QStringLiteral("menu-item-%1").arg(item.id));
       row.button->setFocusPolicy(Qt::NoFocus);
@@ -132,7 +176,7 @@ void MenuView::Relayout() {
   const int rowH = look.Px(22), sepH = look.Px(7);
   QFontMetrics metrics(look.Font(12));
   int w = look.Px(90), h = 2 * std::max(1, look.Px(1));
-  const int room = look.Px(28);  // the row's padding and a little air
+  const int room = look.Px(28) + iconRoom_;  // the row's padding, its icon and a little air
   for (const Row& r : rows_) {
     if (r.button) w = std::max(w, metrics.horizontalAdvance(r.button->property("label").toString()) + room);
     h += r.button ? rowH : sepH;

@@ -43,6 +43,7 @@ class MenuView : public Overlay {
   // the menu where it belongs (on the bar, under its key).
   QPointF anchor_;
   bool onBar_ = false;
+  int iconRoom_ = 0;  // what the rows' icons take before their text
   int highlighted_ = -1;
   bool done_ = false;
   UINT result_ = 0;
