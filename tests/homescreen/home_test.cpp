@@ -539,6 +539,103 @@ TEST_F(HomeTest, TheStartMenuListsTheProgramAndTheStartMenuShortcuts) {
   EXPECT_EQ(frontEnd.StepsRun(), 2u);
 }
 
+// Each entry's icon is the one the device data names for what it runs: a
+// shortcut's target, a launcher's argument, the program's own path; the
+// catalogue's shortcuts theirs where their program is known, others the
+// generic one.
+TEST_F(HomeTest, EachTargetShowsTheIconOfWhatItRuns) {
+  MakeDevice("touchflo");
+  const auto shortcut = [&](const char16_t* name, const std::string& commandLine) {
+    std::ofstream(HostPath((std::u16string(u"\\Windows\\Start Menu\\") + name).c_str()), std::ios::binary)
+        << std::to_string(commandLine.size()) + "#" + commandLine;
+  };
+  shortcut(u"New SMS.lnk", "tmail.exe -service \"SMS\" -to \"\" -body \"\"");
+  shortcut(u"New Mail.lnk", "tmail.exe -to \"\" -body \"\"");
+  shortcut(u"Calendar [Day].lnk", "poutlook.exe calendar -vd ?outres.dll,-10002");
+  shortcut(u"Task Manager.lnk", "taskmgr.exe");
+  shortcut(u"Not a word.lnk", "poutlook.exe calendars");
+  shortcut(u"Again.lnk", "\"\\Windows\\Start Menu\\Calendar.lnk\"");
+  shortcut(u"Launched.lnk", "\"\\Program Files\\Trovik\\OpenShortcut.exe\" \\Windows\\Start Menu\\Messaging.lnk");
+  shortcut(u"Itself.lnk", "\"\\Windows\\Start Menu\\Itself.lnk\"");
+  ASSERT_TRUE(host::homescreen::StartHomeScreen(launcher::DeviceDataOfImage()));
+  const struct {
+    std::u16string target, icon;
+  } cases[] = {
+      {u"\\Windows\\calc.exe", u"calculator"},
+      {u"\"\\WINDOWS\\Calc.EXE\"", u"calculator"},
+      {u"\\Windows\\Start Menu\\Calendar.lnk", u"calendar"},
+      {u"\\Windows\\Start Menu\\Contacts.lnk", u"contacts"},
+      {u"\\Windows\\Start Menu\\Programs\\Pictures & Videos.lnk", u"pictures"},
+      {u"\\Program Files\\Quendar\\Quendar.exe", u"quendar"},
+      {u"\\Windows\\Start Menu\\New SMS.lnk", u"messages"},
+      {u"\\Windows\\Start Menu\\New Mail.lnk", u"mail"},
+      {u"\\Windows\\Start Menu\\Calendar [Day].lnk", u"calendar"},
+      {u"\\Windows\\Start Menu\\Task Manager.lnk", u"program"},
+      {u"\\Windows\\Start Menu\\Not a word.lnk", u"program"},
+      {u"\\Windows\\Start Menu\\Again.lnk", u"calendar"},
+      {u"\\Windows\\Start Menu\\Launched.lnk", u"mail"},
+      {u"\\Windows\\Start Menu\\Itself.lnk", u"program"},
+      {u"\\Windows\\Start Menu\\Missing.lnk", u"program"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::homescreen::IconOf(c.target), c.icon) << host::ToUtf8(c.target);
+  host::homescreen::StopHomeScreen();
+}
+
+// The direction pad on the home screen: up and down move through the Today
+// screen's rows, left and right through the TouchFLO tabs, each stopping at
+// the ends; Enter opens what the marked one opens, and nothing where it
+// opens nothing.
+class DirectionPad : public HomeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DirectionPad, MovesThroughTheRowsOrTabsAndOpens) {
+  MakeDevice(GetParam());
+  const bool today = std::string(GetParam()) == "today";
+  const UINT back = today ? VK_UP : VK_LEFT, on = today ? VK_DOWN : VK_RIGHT;
+  std::vector<int> marks;
+  int last = -1;
+  const auto press = [&](UINT vk) {
+    ASSERT_TRUE(host::windows::PostKey(vk, true, {}));
+    ASSERT_TRUE(host::windows::PostKey(vk, false, {}));
+  };
+  Then([&] {
+    last = static_cast<int>(Home().entries.size()) - 1;
+    marks.push_back(Home().selected);
+    press(today ? VK_LEFT : VK_UP);  // the other axis moves nothing
+    press(on);
+  });
+  Then([&] {
+    marks.push_back(Home().selected);
+    for (int i = 0; i < 12; ++i) press(on);  // past the last
+  });
+  Then([&] {
+    marks.push_back(Home().selected);
+    for (int i = 0; i < 12; ++i) press(back);  // past the first
+  });
+  Then([&] {
+    marks.push_back(Home().selected);
+    press(on);
+    press(VK_RETURN);  // the second: the Calendar row, the People tab
+  });
+  Then([&] {
+    marks.push_back(Home().selected);
+    ASSERT_FALSE(frontEnd.Boxes().empty());
+    EXPECT_EQ(LastBox().text.substr(0, 21), u"poutlook was started.");
+    EXPECT_NE(LastBox().text.find(today ? u"calendar" : u"contacts"), std::u16string::npos);
+    press(back);
+    press(VK_RETURN);  // the owner's row opens Settings, the Home tab nothing
+  });
+  Then([&] { marks.push_back(static_cast<int>(frontEnd.Boxes().size())); });
+  Boot(false);
+  EXPECT_EQ(last, today ? 2 : 9);  // the owner, Calendar, Tasks; ten tabs
+  EXPECT_EQ(marks, (std::vector<int>{today ? -1 : 0, today ? 0 : 1, last, 0, 1, today ? 2 : 1}));
+  if (today) {
+    EXPECT_EQ(LastBox().text.substr(0, 19), u"ctlpnl was started.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DirectionPad, ::testing::Values("today", "touchflo3d"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // ---- Packages ----
 
 std::u16string ManilaLabel() {
