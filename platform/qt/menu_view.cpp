@@ -23,7 +23,7 @@ class MenuRow : public QPushButton {
  public:
   MenuRow(const QString& text, const QString& icon, int iconSize, int left, QWidget* parent)
       : QPushButton(text, parent), icon_(icon), size_(iconSize), left_(left) {
-    setProperty("icon", icon);
+    setProperty("iconName", icon);
   }
 
  protected:
