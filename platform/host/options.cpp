@@ -228,6 +228,8 @@ std::string HelpText(std::string_view exeName) {
          "Keys on the device screen: F1 and F2 press the left and right softkeys,\n"
          "F9 or Ctrl+R turns the screen, Ctrl+plus and Ctrl+minus zoom in and out,\n"
          "F12 soft-resets the device.\n"
+         "Ctrl+Esc, and the Menu or Super key, open the Start menu; the arrow keys\n"
+         "and Enter move through the home screen's items and open them.\n"
          "Qt's own messages are kept off standard error; set QUENDAR_QT_MESSAGES=1\n"
          "to see them.\n"
          "Exit status: 0 done, 1 the run failed, 2 a bad command line.\n";

@@ -85,7 +85,7 @@ void DeviceScreen::Sync() {
   const Look look = LookNow();
   FollowScreenSize(look);
   dirty_ = false;
-  std::vector<QWidget*> order = SyncWindows();  // lowest first
+  const std::vector<std::pair<size_t, QWidget*>> dialogs = SyncWindows();
   SyncBubble();
   LayOutOverlays();
   SyncBars(look);
@@ -93,15 +93,48 @@ void DeviceScreen::Sync() {
   HWND droppedCombo = windows::DroppedComboBox();
   auto dropped = droppedCombo && !TopOverlay() ? windows::GetWindowInfo(droppedCombo) : std::nullopt;
   list_->Sync(dropped ? &*dropped : nullptr);
-  // Above the dialogs: the bubble, the overlays, the bars, the wait cursor,
-  // a dropped list.
-  if (bubble_) order.push_back(bubble_);
-  order.insert(order.end(), overlays_.begin(), overlays_.end());
+  Stack(dialogs);
+}
+
+void DeviceScreen::Stack(const std::vector<std::pair<size_t, QWidget*>>& dialogs) {
+  std::vector<QWidget*> order;
+  size_t overDialogs = 0;  // where the uppermost dialog ends
+  for (size_t level = 0; level <= overlays_.size(); ++level) {
+    for (const auto& [at, view] : dialogs) {
+      if (at != level) continue;
+      order.push_back(view);
+      overDialogs = order.size();
+    }
+    if (level < overlays_.size()) order.push_back(overlays_[level].overlay);
+  }
+  if (bubble_) order.insert(order.begin() + static_cast<std::ptrdiff_t>(overDialogs), bubble_);
   order.push_back(title_);
   order.push_back(menuBar_);
   if (waitCursor_) order.push_back(waitCursor_);
   order.push_back(list_);
   RaiseInOrder(order);
+}
+
+size_t DeviceScreen::LevelOf(HWND window) const {
+  for (size_t level = 0; level < overlays_.size(); ++level)
+    if (overlays_[level].beneath.count(window)) return level;
+  return overlays_.size();
+}
+
+Overlay* DeviceScreen::TopOverlay() const {
+  if (overlays_.empty()) return nullptr;
+  for (const auto& [hwnd, view] : dialogs_)
+    if (!view->isHidden() && LevelOf(hwnd) == overlays_.size()) return nullptr;
+  return overlays_.back().overlay;
+}
+
+void DeviceScreen::PressStart() {
+  if (booting_ || !homescreen::Current()) return;
+  // Over an open Start menu, the key closes it, Programs and all.
+  bool closed = false;
+  if (TopOverlay())
+    for (auto it = overlays_.rbegin(); it != overlays_.rend() && it->overlay->Dismiss(); ++it) closed = true;
+  if (!closed) frontEnd_.PressStart();
 }
 
 // A turn or another density: everything is laid out anew, the dialogs'
@@ -121,10 +154,10 @@ void DeviceScreen::FollowScreenSize(const Look& look) {
   menuBar_->setGeometry(0, size.height() - barH, size.width(), barH);
 }
 
-std::vector<QWidget*> DeviceScreen::SyncWindows() {
+std::vector<std::pair<size_t, QWidget*>> DeviceScreen::SyncWindows() {
   std::vector<HWND> tops = windows::TopLevelWindows();
   std::set<HWND> alive;
-  std::vector<QWidget*> order;  // lowest first
+  std::vector<std::pair<size_t, QWidget*>> order;  // lowest first
   const std::optional<homescreen::Shown> home = booting_ ? std::nullopt : homescreen::Current();
   // While the device boots, nothing of what ran before shows.
   if (booting_) tops.clear();
@@ -147,7 +180,7 @@ std::vector<QWidget*> DeviceScreen::SyncWindows() {
       view->show();
     }
     view->Sync(*info);
-    order.push_back(view);
+    order.emplace_back(LevelOf(*it), view);
   }
   for (auto it = dialogs_.begin(); it != dialogs_.end();) {
     if (!alive.count(it->first)) {
@@ -170,8 +203,8 @@ DeviceScreen::Bars DeviceScreen::TopmostBars() const {
   if (Overlay* top = TopOverlay()) {
     // A box over the file dialog shows under that dialog's title.
     for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it) {
-      if (!(*it)->Caption().isEmpty()) {
-        shown.caption = (*it)->Caption();
+      if (!it->overlay->Caption().isEmpty()) {
+        shown.caption = it->overlay->Caption();
         shown.ok = false;
         break;
       }
@@ -221,9 +254,9 @@ std::vector<Softkey> DeviceScreen::MenuBarSoftkeys() const {
 void DeviceScreen::SyncBars(const Look& look) {
   Bars shown = TopmostBars();
   std::function<void()> start;
-  // The Start mark opens the Start menu over whatever runs, as on the device.
-  if (!booting_ && !TopOverlay() && homescreen::Current())
-    start = [this] { frontEnd_.Post([] { homescreen::OpenStartMenu(); }); };
+  // The Start mark opens the Start menu over whatever runs, as on the device:
+  // a program, File Explorer, a file dialog, a box.
+  if (!booting_ && homescreen::Current()) start = [this] { PressStart(); };
   title_->Sync(shown.caption, ClockShown(), shown.ok, [this] { frontEnd_.Post([] { windows::PressCaptionOk(); }); },
                look, std::move(start));
   title_->setVisible(!booting_);
@@ -249,20 +282,19 @@ void DeviceScreen::SyncBubble() {
 }
 
 void DeviceScreen::LayOutOverlays() {
-  for (Overlay* overlay : overlays_) {
-    overlay->Relayout();
-  }
+  for (const Layer& layer : overlays_) layer.overlay->Relayout();
 }
 
 void DeviceScreen::PushOverlay(Overlay* overlay) {
-  overlays_.push_back(overlay);
+  const std::vector<HWND> tops = windows::TopLevelWindows();
+  overlays_.push_back({overlay, std::set<HWND>(tops.begin(), tops.end())});
   overlay->setParent(this);
   overlay->show();
   Sync();
 }
 
 void DeviceScreen::PopOverlay(Overlay* overlay) {
-  std::erase(overlays_, overlay);
+  std::erase_if(overlays_, [overlay](const Layer& layer) { return layer.overlay == overlay; });
   overlay->hide();
   overlay->setParent(nullptr);
   Sync();

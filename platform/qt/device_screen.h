@@ -14,6 +14,8 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace host::qt {
@@ -37,7 +39,14 @@ class DeviceScreen : public QWidget {
 
   void PushOverlay(Overlay* overlay);
   void PopOverlay(Overlay* overlay);
-  Overlay* TopOverlay() const { return overlays_.empty() ? nullptr : overlays_.back(); }
+  // The overlay that takes the input: the uppermost, unless a program's
+  // window opened since stands above it (one started from the Start menu
+  // over File Explorer or a box); null when none does.
+  Overlay* TopOverlay() const;
+  // The Start mark or a Start key: closes the Start menu where it is open,
+  // else opens it over whatever runs, as on the device. Nothing while the
+  // device boots or runs no home screen.
+  void PressStart();
   // The softkey `index` (0 left, 1 right) as the bar shows it now, pressed as
   // a tap on it would press it.
   void PressSoftkey(int index);
@@ -66,9 +75,20 @@ class DeviceScreen : public QWidget {
   };
 
   void FollowScreenSize(const Look& look);
+  // An overlay and the windows that were there when it came up: it stands
+  // above those, and below any opened since.
+  struct Layer {
+    Overlay* overlay;
+    std::set<HWND> beneath;
+  };
+  // How many overlays stand below `window`.
+  size_t LevelOf(HWND window) const;
   // The home screen and the dialogs as the model has them; the dialogs'
-  // views, lowest first.
-  std::vector<QWidget*> SyncWindows();
+  // views, lowest first, each with its level.
+  std::vector<std::pair<size_t, QWidget*>> SyncWindows();
+  // Everything in its place, lowest first: the dialogs and the overlays by
+  // level, the bubble over the uppermost dialog, then the bars.
+  void Stack(const std::vector<std::pair<size_t, QWidget*>>& dialogs);
   Bars TopmostBars() const;
   std::vector<Softkey> BubbleSoftkeys() const;
   std::vector<Softkey> MenuBarSoftkeys() const;
@@ -86,7 +106,7 @@ class DeviceScreen : public QWidget {
   MenuBarView* menuBar_;
   DroppedListView* list_;
   std::map<HWND, DialogView*> dialogs_;
-  std::vector<Overlay*> overlays_;
+  std::vector<Layer> overlays_;
   BubbleView* bubble_ = nullptr;
   QWidget* waitCursor_ = nullptr;
 };

@@ -29,7 +29,8 @@ class DeviceWindow : public QWidget {
   // 1 to kMaxZoom; 0 asks for the largest that fits the host screen.
   void SetZoom(int zoom);
   int zoom() const { return shownZoom_; }
-  // The emulator's own keys (softkeys, turning, reset, zoom); true when taken.
+  // The emulator's own keys (softkeys, Start, turning, reset, zoom); true
+  // when taken.
   bool HardwareKey(const QKeyEvent& key, bool down);
   QGraphicsView* view() { return view_; }
 
@@ -50,6 +51,7 @@ class DeviceWindow : public QWidget {
   bool closed_ = false;
   int zoom_ = 0;       // asked for; 0: fit
   int shownZoom_ = 1;  // in force
+  bool superAlone_ = false;  // Super is down, and no other key since
 };
 
 }  // namespace host::qt

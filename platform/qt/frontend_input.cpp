@@ -2,6 +2,7 @@
 // delivered by the loops that wait for the user, outside Qt's event dispatch.
 #include "qt/qt_frontend.h"
 
+#include "homescreen/host_homescreen.h"
 #include "qt/application.h"
 #include "qt/device_screen.h"
 #include "qt/device_window.h"
@@ -32,14 +33,25 @@ void QtFrontEnd::PostDeviceInput(std::function<void()> input) { devicePending_.p
 
 void QtFrontEnd::PressResetButton() { resetPressed_ = true; }
 
-void QtFrontEnd::DeliverDeviceInput() {
+void QtFrontEnd::PressStart() { startPressed_ = true; }
+
+void QtFrontEnd::DeliverDeviceInput(bool programInputFirst) {
   // The restart unwinds through whatever runs, which must not be one of Qt's
   // event handlers (a submenu's loop runs inside one): then it waits until
   // that loop is left.
   if (resetPressed_ && Application::DispatchDepth() == 0) {
-    resetPressed_ = false;
+    resetPressed_ = startPressed_ = false;
     devicePending_.clear();
     restart::PressResetButton();
+  }
+  // The Start menu opens as the program's input does, outside Qt's handlers
+  // (what it starts may run a whole program), and after the input recorded
+  // before it where that is delivered (the Ctrl of Ctrl+Esc).
+  if (startPressed_ && Application::DispatchDepth() == 0 && !(programInputFirst && !pending_.empty())) {
+    startPressed_ = false;
+    homescreen::OpenStartMenu();
+    window_->screen()->MarkDirty();
+    window_->screen()->Sync();
   }
   if (devicePending_.empty()) return;
   while (!devicePending_.empty()) {
@@ -82,7 +94,7 @@ std::unique_ptr<QTimer> QtFrontEnd::StartIdleTimer() {
 bool QtFrontEnd::WaitForInput(std::chrono::milliseconds timeout) {
   DeviceScreen* screen = window_->screen();
   if (closed() || endRequested_) return false;
-  DeliverDeviceInput();
+  DeliverDeviceInput(true);
   screen->Sync();
   // The dialog waits for the user: it is up.
   if (screen->DialogUp() && EndHereIfFirstFrame()) return false;
@@ -104,7 +116,7 @@ bool QtFrontEnd::WaitForInput(std::chrono::milliseconds timeout) {
       if (woken_.exchange(false)) return true;
       if (std::chrono::steady_clock::now() >= deadline) return true;
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-      DeliverDeviceInput();
+      DeliverDeviceInput(true);
       screen->Sync();
     }
   }  // the idle timer stops: loops the input opens run their own

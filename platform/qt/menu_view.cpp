@@ -164,6 +164,11 @@ bool MenuView::Key(int key, Qt::KeyboardModifiers) {
   return true;
 }
 
+bool MenuView::Dismiss() {
+  done_ = true;
+  return true;
+}
+
 void MenuView::mousePressEvent(QMouseEvent* event) {
   // A tap beside the menu dismisses it.
   if (!panel_->geometry().contains(event->position().toPoint())) done_ = true;

@@ -19,6 +19,7 @@ class MenuView : public Overlay {
   std::vector<Softkey> Softkeys() override;
   bool Key(int key, Qt::KeyboardModifiers modifiers) override;
   void Relayout() override;
+  bool Dismiss() override;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

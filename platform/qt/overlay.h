@@ -30,6 +30,9 @@ class Overlay : public QWidget {
   // A key pressed while this is topmost; true when it was taken.
   virtual bool Key(int key, Qt::KeyboardModifiers modifiers) { return false; }
   virtual void Relayout() = 0;  // the screen changed size
+  // Closes it as the Start key closes what it opened (a menu); false for
+  // what the Start key leaves open.
+  virtual bool Dismiss() { return false; }
 };
 
 // The work area, between the bars: where the overlays lie.

@@ -122,9 +122,14 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   // The device's soft-reset button: the device restarts from wherever it is,
   // under a box, a menu or the file dialog too.
   void PressResetButton();
-  void DeliverDeviceInput();
+  // The Start menu asked for (the Start mark, a Start key): it opens from
+  // whatever loop waits for the user next, over a box or the file dialog too.
+  void PressStart();
+  // Delivers the device's own input; `programInputFirst` where the loop also
+  // delivers the program's, which the Start menu then waits for.
+  void DeliverDeviceInput(bool programInputFirst = false);
   // Input recorded and not yet delivered.
-  bool inputPending() const { return !pending_.empty() || !devicePending_.empty() || resetPressed_; }
+  bool inputPending() const { return !pending_.empty() || !devicePending_.empty() || resetPressed_ || startPressed_; }
   // Called by what waits for the user, once it is on the screen: makes the
   // first-frame call, and the run ends. False when no such call is pending.
   bool EndHereIfFirstFrame();
@@ -157,6 +162,7 @@ class QtFrontEnd : public FrontEnd, public FileDialogPresenter {
   std::deque<std::function<void()>> pending_;  // after window_: dropped first
   std::deque<std::function<void()>> devicePending_;
   bool resetPressed_ = false;
+  bool startPressed_ = false;
 };
 
 }  // namespace host::qt

@@ -47,7 +47,27 @@ void DeviceWindow::RouteKeys() { qApp->installEventFilter(new KeyRouter(frontEnd
 bool DeviceWindow::HardwareKey(const QKeyEvent& key, bool down) {
   const bool ctrl = key.modifiers() & Qt::ControlModifier;
   const bool act = down && !key.isAutoRepeat();
+  const bool super = key.key() == Qt::Key_Super_L || key.key() == Qt::Key_Super_R || key.key() == Qt::Key_Meta;
+  // Super alone opens the Start menu, on its release, as the desktop's does;
+  // with another key it was part of a shortcut of the desktop's.
+  if (down && !super) superAlone_ = false;
   switch (key.key()) {
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Meta:
+      if (act) superAlone_ = true;
+      if (!down && !key.isAutoRepeat() && superAlone_) {
+        superAlone_ = false;
+        screen_->PressStart();
+      }
+      return true;
+    case Qt::Key_Menu:
+      if (act) screen_->PressStart();
+      return true;
+    case Qt::Key_Escape:
+      if (!ctrl) return false;
+      if (act) screen_->PressStart();
+      return true;
     case Qt::Key_F1:
     case Qt::Key_F2:
       if (act) screen_->PressSoftkey(key.key() == Qt::Key_F1 ? 0 : 1);

@@ -50,8 +50,8 @@ void DeviceWindow::FitToScreen() {
   view_->scale(factor, factor);
   view_->scene()->setSceneRect(0, 0, program.width(), program.height());
   view_->setGeometry(kBezel, kBezel, shown.width(), shown.height());
-  hint_->setText(QStringLiteral("F1 / F2 softkeys \u00b7 F9 or Ctrl+R turns \u00b7 Ctrl+plus / minus zoom (%1\u00d7)"
-                                " \u00b7 F12 soft reset")
+  hint_->setText(QStringLiteral("F1 / F2 softkeys \u00b7 Ctrl+Esc or Super: Start \u00b7 F9 or Ctrl+R turns"
+                                " \u00b7 Ctrl+plus / minus zoom (%1\u00d7) \u00b7 F12 soft reset")
                      .arg(shownZoom_));
   hint_->setGeometry(4, kBezel + shown.height() + 2, shown.width() + 2 * kBezel - 8, kHintHeight);
   reset_->move(shown.width() + kBezel + (kBezel - reset_->width()) / 2, kBezel + shown.height() - reset_->height() - 4);

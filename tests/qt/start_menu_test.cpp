@@ -190,4 +190,46 @@ TEST(QtStartMenuOverAProgram, OpensAndChoosingTheProgramStartsNoSecond) {
   EXPECT_EQ(starts, 1);
 }
 
+// The Start mark opens the Start menu over File Explorer and over a box as
+// well, and a tap on it while the menu is open closes it.
+TEST(QtStartMenuOverEveryScreen, TheMarkOpensItOverFileExplorerAndABox) {
+  qttest::App();
+  ASSERT_NO_FATAL_FAILURE(qttest::Mount(qttest::MakeImage("today")));
+  qttest::ProgramResources resources;
+  host::qt::QtFrontEnd frontEnd;
+  Driver d(frontEnd);
+  auto menuOpen = [&] { return !MenuRows(frontEnd).empty(); };
+  d.OnShown("homescreen", [&] { TapStartMark(d); });
+  d.Then("the Start menu", [&] { return Row(frontEnd, "Programs") != nullptr; },
+         [&] { d.Tap(Row(frontEnd, "Programs")->objectName()); });
+  d.Then("Programs", [&] { return Row(frontEnd, "File Explorer") != nullptr; },
+         [&] { d.Tap(Row(frontEnd, "File Explorer")->objectName()); });
+  d.Then("File Explorer", [&] { return d.Shown("filedialog") && !menuOpen(); }, [&] { TapStartMark(d); });
+  d.Then("the Start menu over File Explorer", menuOpen, [&] {
+    EXPECT_TRUE(d.Shown("filedialog"));
+    TapStartMark(d);  // closes it
+  });
+  d.Then("File Explorer again", [&] { return d.Shown("filedialog") && !menuOpen(); },
+         [&] { d.TapListItem("Personal", true); });
+  d.Then("Personal", [&] { return d.Text("filedialog-folder") == "\\My Documents\\Personal\\"; },
+         [&] { d.TapListItem("Welcome.txt"); });
+  d.OnShown("messagebox", [&] { TapStartMark(d); });
+  d.Then("the Start menu over the box", menuOpen, [&] {
+    EXPECT_TRUE(d.Shown("messagebox"));
+    d.Tap(Row(frontEnd, "Calendar")->objectName());
+  });
+  d.Then("a box over the box", [&] {
+    int boxes = 0;
+    for (QWidget* box : frontEnd.screen()->findChildren<QWidget*>(QStringLiteral("messagebox")))
+      if (box->isVisibleTo(frontEnd.screen())) ++boxes;
+    return !menuOpen() && boxes == 2;
+  }, [&] { frontEnd.desktopWindow()->close(); });
+  d.Start();
+  launcher::DeviceRun run;
+  run.startProgram = false;
+  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
+}
+
 }  // namespace
