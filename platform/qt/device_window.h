@@ -26,8 +26,11 @@ class DeviceWindow : public QWidget {
   DeviceScreen* screen() { return screen_; }
   void FitToScreen();  // the device turned or was resized
   bool closed() const { return closed_; }
-  // 1 to kMaxZoom; 0 asks for the largest that fits the host screen.
+  // Host pixels for each device pixel, 1 to kMaxZoom, as asked whether it
+  // fits or not; 0 asks for the largest that fits the host screen.
   void SetZoom(int zoom);
+  // Ctrl+plus and Ctrl+minus: one step, kept within what fits.
+  void ZoomBy(int step);
   int zoom() const { return shownZoom_; }
   // The emulator's own keys (softkeys, Start, turning, reset, zoom); true
   // when taken.
@@ -40,6 +43,10 @@ class DeviceWindow : public QWidget {
 
  private:
   int FittingZoom(QSize device) const;
+  // The host screen's pixels for each of the window's (2 on a desktop scaled
+  // twice).
+  double HostPixelRatio() const;
+  void KeepOnScreen();
   void RouteKeys();  // the host's keys to HardwareKey, the overlays, the device
 
   QtFrontEnd& frontEnd_;
@@ -50,6 +57,7 @@ class DeviceWindow : public QWidget {
   QPushButton* reset_;  // the soft-reset button on the frame
   bool closed_ = false;
   int zoom_ = 0;       // asked for; 0: fit
+  bool zoomAsked_ = false;  // on the command line: kept even where it does not fit
   int shownZoom_ = 1;  // in force
   bool superAlone_ = false;  // Super is down, and no other key since
 };

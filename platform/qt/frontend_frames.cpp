@@ -44,7 +44,11 @@ void QtFrontEnd::SetHomeScreenshot(const std::filesystem::path& file) {
 QImage QtFrontEnd::Grab() {
   DeviceScreen* screen = window_->screen();
   screen->Sync();
-  QImage image = screen->grab(QRect(QPoint(0, 0), screen->DeviceSize())).toImage();
+  // Drawn at the device's own pixels whatever the host's scale: a grab would
+  // take the scaled desktop's.
+  QImage image(screen->DeviceSize(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  screen->render(&image);
   // In the device's own pixels, whatever the zoom.
   const int scale = windows::ProgramScale();
   if (scale > 1) image = image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -87,11 +87,11 @@ bool DeviceWindow::HardwareKey(const QKeyEvent& key, bool down) {
       if (!ctrl) return false;
       // No further than the host screen holds: past it the softkeys go out
       // of reach. A larger --zoom stays as asked.
-      if (act && shownZoom_ < FittingZoom(screen_->DeviceSize() * windows::ProgramScale())) SetZoom(shownZoom_ + 1);
+      if (act && shownZoom_ < FittingZoom(screen_->DeviceSize() * windows::ProgramScale())) ZoomBy(1);
       return true;
     case Qt::Key_Minus:
       if (!ctrl) return false;
-      if (act) SetZoom(std::max(1, shownZoom_ - 1));
+      if (act && shownZoom_ > 1) ZoomBy(-1);
       return true;
     default: return false;
   }

@@ -10,6 +10,7 @@
 #include "resources/host_resources.h"
 #include "windows/host_windows.h"
 
+#include "tests/support/executable.h"
 #include "tests/support/images.h"
 
 #include <windows.h>
@@ -215,6 +216,50 @@ TEST(QtDevice, DefaultZoomIsTheLargestThatFits) {
   EXPECT_EQ(RunToEnd(frontEnd, d), 0);
 }
 
+// A zoom from the keys is kept within the host screen after every turn: on a
+// screen that holds the device twice in landscape but once in portrait,
+// Ctrl+plus in landscape and a turn back leave it at once, and the next turn
+// shows the twice again.
+TEST(QtDevice, TheZoomStaysWithinTheScreenAfterATurn) {
+  App();
+  const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+  if (room != QSize(800, 800)) GTEST_SKIP() << "the figures below are for the offscreen platform's 800 x 800 screen";
+  host::image::DeviceInfo tall;
+  tall.screenWidth = 240;
+  tall.screenHeight = 360;
+  tall.dpi = 96;
+  Mount(test_support::MakeImage("today", tall));
+  host::qt::QtFrontEnd frontEnd;
+  frontEnd.Show();
+  Driver d(frontEnd);
+  auto fits = [&] { return frontEnd.desktopWindow()->frameGeometry().bottom() < 800; };
+  d.OnShown("control-1001", [&] {
+    EXPECT_EQ(frontEnd.zoom(), 1);  // 720 and the frame are more than 800
+    d.Key(Qt::Key_F9);
+  });
+  d.Then("landscape", [&] { return ViewOf(frontEnd)->size() == QSize(720, 480); }, [&] {
+    EXPECT_EQ(frontEnd.zoom(), 2);
+    d.Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 1);
+    d.Key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 2);
+    d.Key(Qt::Key_F9);
+  });
+  d.Then("portrait", [&] { return frontEnd.Grab().size() == QSize(240, 360) && ViewOf(frontEnd)->width() < 400; },
+         [&] {
+           EXPECT_EQ(frontEnd.zoom(), 1);
+           EXPECT_EQ(ViewOf(frontEnd)->size(), QSize(240, 360));
+           EXPECT_TRUE(fits());
+           d.Key(Qt::Key_F9);
+         });
+  d.Then("landscape again", [&] { return ViewOf(frontEnd)->size() == QSize(720, 480); }, [&] {
+    EXPECT_EQ(frontEnd.zoom(), 2);
+    EXPECT_TRUE(fits());
+    d.Key(Qt::Key_F2);
+  });
+  EXPECT_EQ(RunToEnd(frontEnd, d), 0);
+}
+
 TEST(QtDevice, TheReplaceQuestionShowsUnderTheSaveDialogsTitle) {
   App();
   Mount(MakeImage("today"));
@@ -286,6 +331,53 @@ TEST(QtDevice, AProgramWithoutTheMarkerIsDrawnDoubled) {
   host::resources::UnregisterModule(module);
   host::SetFrontEnd(nullptr);
   host::windows::Reset();
+}
+
+// A desktop scaled twice (QT_SCALE_FACTOR=2, as a HiDPI screen has it): the
+// fit counts the host's own pixels, so that each device pixel is one of
+// them and the device fits; Ctrl+plus goes no further than fits; the
+// screenshot stays in device pixels. Run in a process of its own, as the
+// scale is fixed when the application starts.
+TEST(QtScaledDesktop, TheDeviceFitsInTheHostsOwnPixels) {
+  if (qgetenv("QT_SCALE_FACTOR") != "2") {
+    const test_support::RunResult run = test_support::RunExecutable(
+        "/proc/self/exe", {"--gtest_filter=QtScaledDesktop.*"}, {"QT_SCALE_FACTOR=2", "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+    return;
+  }
+  App();
+  QScreen* desktop = QGuiApplication::primaryScreen();
+  ASSERT_EQ(desktop->devicePixelRatio(), 2.0);
+  if (desktop->availableGeometry().size() != QSize(400, 400))
+    GTEST_SKIP() << "the figures below are for the offscreen platform's 800 x 800 screen";
+  host::image::DeviceInfo qvga;
+  qvga.screenWidth = 240;
+  qvga.screenHeight = 320;
+  qvga.dpi = 96;
+  Mount(test_support::MakeImage("today", qvga));
+  host::qt::QtFrontEnd frontEnd;
+  frontEnd.Show();
+  Driver d(frontEnd);
+  d.OnShown("control-1001", [&] {
+    // 320 host pixels and the frame fit in 800; twice that does not.
+    EXPECT_EQ(frontEnd.zoom(), 1);
+    QGraphicsView* view = ViewOf(frontEnd);
+    EXPECT_EQ(view->size(), QSize(120, 160));
+    EXPECT_LE(frontEnd.desktopWindow()->height(), 400);
+    const QImage device = frontEnd.Grab();
+    EXPECT_EQ(device.size(), QSize(240, 320));
+    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), QSize(240, 320));  // each device pixel one host pixel, unsmoothed
+    EXPECT_EQ(shown, device.convertToFormat(QImage::Format_RGB32));
+    d.Key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(frontEnd.zoom(), 1);
+    frontEnd.SetZoom(2);  // asked for: as asked, each device pixel 2 x 2 host pixels
+    EXPECT_EQ(view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              device.convertToFormat(QImage::Format_RGB32).scaled(480, 640, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    d.Key(Qt::Key_F2);
+  });
+  EXPECT_EQ(RunToEnd(frontEnd, d), 0);
 }
 
 }  // namespace
