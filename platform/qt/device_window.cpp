@@ -1,8 +1,14 @@
 #include "qt/device_window.h"
 
+#include "homescreen/host_homescreen.h"
+#include "icons/device_icons.h"
+#include "image/host_image.h"
 #include "qt/device_screen.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -41,7 +47,14 @@ class PixelProxy : public QGraphicsProxyWidget {
 }  // namespace
 
 DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
-  setWindowTitle(QStringLiteral("Device"));
+  UpdateTitle();
+  // The program's icon, as the desktop's menu shows it: the icon named as
+  // the application is, drawn at each size the window manager may ask for.
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    if (QImage drawn = icons::Render(QCoreApplication::applicationName(), size); !drawn.isNull())
+      icon.addPixmap(QPixmap::fromImage(drawn));
+  setWindowIcon(icon);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   screen_ = new DeviceScreen(frontEnd, nullptr);
   view_ = new QGraphicsView(this);
@@ -75,6 +88,16 @@ DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   connect(reset_, &QPushButton::clicked, [&frontEnd] { frontEnd.PressResetButton(); });
   RouteKeys();
   FitToScreen();
+}
+
+void DeviceWindow::UpdateTitle() {
+  QString name = QCoreApplication::applicationName();
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  QStringList parts{name};
+  if (const auto& image = image::ImageDir(); !image.empty()) parts << QString::fromStdString(image.filename().string());
+  if (const auto home = homescreen::Current()) parts << ToQ(home->name);
+  const QString title = parts.join(QStringLiteral(" \u2014 "));
+  if (windowTitle() != title) setWindowTitle(title);
 }
 
 void DeviceWindow::closeEvent(QCloseEvent* event) {

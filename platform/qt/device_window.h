@@ -25,6 +25,9 @@ class DeviceWindow : public QWidget {
   explicit DeviceWindow(QtFrontEnd& frontEnd);
   DeviceScreen* screen() { return screen_; }
   void FitToScreen();  // the device turned or was resized
+  // The title says which emulator this is: the program's name, the image's
+  // folder and the home screen running, "Quendar — tf3d — TouchFLO 3D".
+  void UpdateTitle();
   bool closed() const { return closed_; }
   // Host pixels for each device pixel, 1 to kMaxZoom, as asked whether it
   // fits or not; 0 asks for the largest that fits the host screen.

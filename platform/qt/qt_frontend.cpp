@@ -59,7 +59,10 @@ void QtFrontEnd::DeviceRestarted() {
 
 void QtFrontEnd::DeviceBooting() { window_->screen()->SetBooting(true); }
 
-void QtFrontEnd::HomeScreenShown() { window_->screen()->SetBooting(false); }
+void QtFrontEnd::HomeScreenShown() {
+  window_->screen()->SetBooting(false);
+  window_->UpdateTitle();
+}
 
 void QtFrontEnd::Beeped(UINT) { QApplication::beep(); }
 

@@ -16,6 +16,8 @@ extern "C" __attribute__((visibility("default"))) int QuendarRunScreen(const lau
   char* qtArgv[] = {run.argv0, nullptr};
   host::qt::Application app(qtArgc, qtArgv);
   QApplication::setApplicationName(QString::fromStdString(run.exeName));
+  // The desktop entry of that name: a window manager takes its icon from it.
+  QGuiApplication::setDesktopFileName(QString::fromStdString(run.exeName));
   host::qt::QtFrontEnd frontEnd;
   if (options.zoom) frontEnd.SetZoom(*options.zoom);
   launcher::DeviceRun device;

@@ -7,6 +7,7 @@
 #include "host/launcher.h"
 
 #include "frontend/frontend.h"
+#include "icons/device_icons.h"
 #include "resources/host_resources.h"
 #include "windows/host_windows.h"
 
@@ -18,6 +19,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QIcon>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -258,6 +260,34 @@ TEST(QtDevice, TheZoomStaysWithinTheScreenAfterATurn) {
     d.Key(Qt::Key_F2);
   });
   EXPECT_EQ(RunToEnd(frontEnd, d), 0);
+}
+
+// The desktop window says which emulator it is: the program's name, the
+// image's folder and the home screen that runs; its icon is the program's.
+TEST(QtDevice, TheWindowsTitleAndIcon) {
+  App();
+  Mount(test_support::MakeImage("touchflo3d", {}, "tf3d"));
+  host::qt::QtFrontEnd frontEnd;
+  Driver d(frontEnd);
+  QWidget* window = frontEnd.desktopWindow();
+  d.OnShown("control-1001", [&] {
+    EXPECT_EQ(window->windowTitle().toStdString(), "Quendar \u2014 tf3d \u2014 TouchFLO 3D");
+    const QIcon icon = window->windowIcon();
+    for (int size : {16, 32, 48, 256}) {
+      EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+      EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                host::icons::Render(QStringLiteral("quendar"), size).convertToFormat(QImage::Format_ARGB32))
+          << size;
+    }
+    d.Key(Qt::Key_F2);
+  });
+  d.Then("home", [&] { return d.Shown("homescreen") && !d.Shown("control-1001"); },
+         [&] { frontEnd.desktopWindow()->close(); });
+  qttest::ProgramResources resources;
+  d.Start();
+  EXPECT_EQ(host::launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), {}), host::launcher::kExitOk);
+  EXPECT_EQ(d.failure(), "");
+  EXPECT_TRUE(d.allDone());
 }
 
 TEST(QtDevice, TheReplaceQuestionShowsUnderTheSaveDialogsTitle) {
