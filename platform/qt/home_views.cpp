@@ -192,12 +192,16 @@ void HomeScreenView::PaintTouchFlo(QPainter& painter, bool threeD, const std::ve
   painter.drawText(date, Qt::AlignHCenter | Qt::AlignVCenter,
                    QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("ddd, d MMM")));
   const QColor accent = threeD ? QColor(0x6f, 0xc3, 0xff) : QColor(0xa5, 0xd8, 0x6a);
-  painter.setFont(look.Font(10, true));
-  painter.setPen(accent);
-  painter.drawText(QRect(0, date.bottom() + look.Px(4), width(), look.Px(16)), Qt::AlignHCenter | Qt::AlignVCenter,
-                   ToQ(shown_.name));
-  // The tab strip.
   const int stripH = StripHeight(look, threeD);
+  const int tabName = look.Px(18);  // the line above the strip for the front tab's name
+  // The home screen's name where it has room: not on a short landscape screen.
+  const QRect nameLine(0, date.bottom() + look.Px(4), width(), look.Px(16));
+  if (nameLine.bottom() < height() - stripH - tabName) {
+    painter.setFont(look.Font(10, true));
+    painter.setPen(accent);
+    painter.drawText(nameLine, Qt::AlignHCenter | Qt::AlignVCenter, ToQ(shown_.name));
+  }
+  // The tab strip.
   QRect strip(0, height() - stripH, width(), stripH);
   QLinearGradient stripFill(strip.topLeft(), strip.bottomLeft());
   stripFill.setColorAt(0, threeD ? QColor(0x3a, 0x40, 0x4a) : QColor(0x50, 0x50, 0x50));
@@ -218,7 +222,7 @@ void HomeScreenView::PaintTouchFlo(QPainter& painter, bool threeD, const std::ve
     const QString name = ToQ(shown_.entries[i].name);
     const int nameW = painter.fontMetrics().horizontalAdvance(name) + look.Px(8);
     const int x = std::clamp(tab.center().x() - nameW / 2, 0, std::max(0, width() - nameW));
-    painter.drawText(QRect(x, strip.top() - look.Px(18), nameW, look.Px(18)), Qt::AlignCenter, name);
+    painter.drawText(QRect(x, strip.top() - tabName, nameW, tabName), Qt::AlignCenter, name);
   }
   for (size_t i = 0; i < places.size() && i < shown_.entries.size(); ++i)
     PaintIcon(painter, shown_.entries[i], places[i].icon);
