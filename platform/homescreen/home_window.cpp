@@ -100,7 +100,8 @@ std::vector<TodayItem> EnabledItems(const DeviceData& data) {
     RegCloseKey(item);
   }
   RegCloseKey(key);
-  std::stable_sort(items.begin(), items.end(), [](const TodayItem& a, const TodayItem& b) { return a.order < b.order; });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TodayItem& a, const TodayItem& b) { return a.order < b.order; });
   return items;
 }
 
@@ -161,7 +162,8 @@ void Read(Home& home) {
     // A TouchFLO screen always has a tab in front: the first at start.
     if (shown.selected < 0 && !shown.entries.empty()) shown.selected = 0;
   }
-  if (shown.selected >= static_cast<int>(shown.entries.size())) shown.selected = static_cast<int>(shown.entries.size()) - 1;
+  if (shown.selected >= static_cast<int>(shown.entries.size()))
+    shown.selected = static_cast<int>(shown.entries.size()) - 1;
   ++shown.reads;
   Changed(home);
 }

@@ -244,9 +244,9 @@ std::vector<Softkey> DeviceScreen::MenuBarSoftkeys() const {
     int index = static_cast<int>(i);
     const shell::MenuBarSoftkey& key = menu->softkeys[i];
     // A home screen's label comes from the registry and shows whole.
-    keys.push_back({key.mnemonics ? WithoutMnemonics(key.label) : ToQ(key.label), key.enabled, [this, barWindow, index] {
-                      frontEnd_.Post([barWindow, index] { shell::PressSoftkey(barWindow, index); });
-                    }});
+    keys.push_back(
+        {key.mnemonics ? WithoutMnemonics(key.label) : ToQ(key.label), key.enabled,
+         [this, barWindow, index] { frontEnd_.Post([barWindow, index] { shell::PressSoftkey(barWindow, index); }); }});
   }
   return keys;
 }

@@ -83,8 +83,9 @@ DeviceWindow::DeviceWindow(QtFrontEnd& frontEnd) : frontEnd_(frontEnd) {
   reset_->setToolTip(QStringLiteral("Soft reset (F12)"));
   reset_->setFocusPolicy(Qt::NoFocus);
   reset_->setFixedSize(12, 12);
-  reset_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #0c0d0f; border-radius: 6px; background: #3a3e46; }"
-                                       "QPushButton:pressed { background: #7a828f; }"));
+  reset_->setStyleSheet(
+      QStringLiteral("QPushButton { border: 1px solid #0c0d0f; border-radius: 6px; background: #3a3e46; }"
+                     "QPushButton:pressed { background: #7a828f; }"));
   connect(reset_, &QPushButton::clicked, [&frontEnd] { frontEnd.PressResetButton(); });
   RouteKeys();
   FitToScreen();

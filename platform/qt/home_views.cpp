@@ -135,7 +135,9 @@ void HomeScreenView::PaintToday(QPainter& painter, const std::vector<Place>& pla
     const homescreen::ItemLook& entry = shown_.entries[i];
     const Place& place = places[i];
     const bool marked = static_cast<int>(i) == shown_.selected;
-    painter.fillRect(place.area, marked ? Look::kSelection : i % 2 ? QColor(255, 255, 255, 90) : QColor(255, 255, 255, 150));
+    painter.fillRect(place.area, marked  ? Look::kSelection
+                                 : i % 2 ? QColor(255, 255, 255, 90)
+                                         : QColor(255, 255, 255, 150));
     PaintIcon(painter, entry, place.icon);
     painter.setPen(marked ? QColor(Qt::white) : Look::kText);
     const QRect text(place.icon.right() + 1 + pad, place.area.top(), width() - place.icon.right() - 1 - 2 * pad,
