@@ -135,7 +135,7 @@ void FileDialogView::Activated(QListWidgetItem* item) {
   }
   dialog_.SelectFile(FromQ(item->text()));
   if (name_) name_->setText(ToQ(dialog_.fileName()));
-  Report(dialog_.Confirm());
+  ConfirmFromLoop();
 }
 
 void FileDialogView::Ok() {
@@ -145,7 +145,17 @@ void FileDialogView::Ok() {
     Activated(item);
     return;
   }
-  Report(dialog_.Confirm());
+  ConfirmFromLoop();
+}
+
+// A confirmed file may be opened by the shell (File Explorer installs a
+// package and says so in a box): that runs from the loop, outside Qt's event
+// handlers, as the program's input does, so that the reset button and the
+// Start menu act over what it shows.
+void FileDialogView::ConfirmFromLoop() {
+  screen_.frontEnd().PostDeviceInput([this] {
+    if (!dialog_.done()) Report(dialog_.Confirm());
+  });
 }
 
 void FileDialogView::Report(ConfirmResult result) {

@@ -31,6 +31,7 @@ class FileDialogView : public Overlay {
   void Refill();
   void ShowFolder();
   void Ok();
+  void ConfirmFromLoop();
   void Cancel();
   void Activated(QListWidgetItem* item);
   void Report(ConfirmResult result);
