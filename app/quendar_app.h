@@ -1,5 +1,4 @@
-// The application object: runs the main dialog and ends the program with it,
-// or, given a command line, runs that instead.
+// The application object: runs the main dialog and ends the program with it.
 #pragma once
 
 #include <afxwin.h>
@@ -10,12 +9,8 @@ class CQuendarApp : public CWinApp {
   ~CQuendarApp() override;
 
   BOOL InitInstance() override;
-  int DoMessageBox(LPCTSTR prompt, UINT type, UINT help) override;
 
   DECLARE_MESSAGE_MAP()
-
- private:
-  bool commandLine = false;
 };
 
 extern CQuendarApp theApp;

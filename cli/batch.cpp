@@ -31,6 +31,7 @@
 #include "cli/console.h"
 #include "cli/fork_server.h"
 #include "cli/runs.h"
+#include "cli/text.h"
 
 extern char** environ;
 
@@ -139,9 +140,9 @@ unsigned CoresToUse() {
 class Progress {
  public:
   explicit Progress(size_t total) : total_(total), shown_(total > 1 && isatty(STDERR_FILENO)) {}
-  void Show(size_t done, const std::u16string& file) {
+  void Show(size_t done, const std::string& file) {
     if (!shown_) return;
-    std::fprintf(stderr, "\r\033[K[%zu/%zu]%s%s", done, total_, file.empty() ? "" : " ", Printable(file).c_str());
+    std::fprintf(stderr, "\r\033[K[%zu/%zu]%s%s", done, total_, file.empty() ? "" : " ", Printable(PathText(file)).c_str());
     std::fflush(stderr);
   }
   void Wipe() {
@@ -162,10 +163,10 @@ void Pass(FILE* stream, const std::string& text) {
 }
 
 // Every line of one file's run; true when it was done.
-bool Report(const std::u16string& file, const ChildRun& run) {
+bool Report(const std::string& file, const ChildRun& run) {
   Pass(stdout, run.out);
   Pass(stderr, run.err);
-  const std::string prefix = Printable(file) + ": ";
+  const std::string prefix = Printable(PathText(file)) + ": ";
   if (run.status == -1) {
     Pass(stderr, prefix + "could not run (" + run.error + ")");
   } else if (WIFSIGNALED(run.status)) {
@@ -234,7 +235,7 @@ class Batch {
 
   // Passes each file's lines on in the order given, as the runs end.
   bool ReportInOrder() {
-    const std::vector<std::u16string>& files = command_.registries;
+    const std::vector<std::string>& files = command_.registries;
     Progress progress(files.size());
     progress.Show(0, {});
     bool allDone = true;
@@ -271,28 +272,27 @@ class Batch {
 };
 
 // The command a run of this executable on the file's arguments would parse.
-int RunOneFile(const Command& command, size_t index) {
-  std::vector<std::u16string> words;
-  for (const std::string& arg : ArgumentsFor(command, command.registries[index])) words.push_back(host::ToUtf16(arg));
+int RunOneFile(const Context& context, const Command& command, size_t index) {
+  const std::vector<std::string> words = ArgumentsFor(command, command.registries[index]);
   Command one;
   std::string error;
   if (!ParseCommand(words, one, error)) {
-    Complain(ProgramName(), error);
+    Complain(context.programName, error);
     return kExitBadCommandLine;
   }
-  return RunOnce(one);
+  return RunOnce(context, one);
 }
 
 }  // namespace
 
-int RunEach(const Command& command) {
+int RunEach(const Context& context, const Command& command) {
   const size_t jobs = std::min<size_t>(command.jobs != 0 ? command.jobs : CoresToUse(), command.registries.size());
   std::vector<ForkServer> servers;
   if (const std::optional<size_t> file = ForkServer::StartAll(servers, jobs)) {
     // A child of a server: the one file's run, as its own process would do it.
-    return RunOneFile(command, *file);
+    return RunOneFile(context, command, *file);
   }
-  Batch batch(command, ProgramName());
+  Batch batch(command, context.programName);
   std::vector<std::thread> workers;
   try {
     while (workers.size() < jobs) {

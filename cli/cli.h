@@ -1,8 +1,12 @@
-// The program's command line: the dialog's work without a screen, on a device
-// image or on exported registry files.
+// The program's command line on the host: the dialog's work without a screen,
+// on a device image or on exported registry files.
 #pragma once
 
-#include <wintypes.h>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/program.h"
 
 namespace cli {
 
@@ -10,7 +14,8 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadCommandLine = 2;
 
-// Runs `commandLine` (WinMain's form) and returns the exit status.
-int RunCommandLine(LPCWSTR commandLine);
+// Runs the command `args` (the words after the executable's name) as
+// `exeName`, with the program `load` gives, and returns the exit status.
+int RunCommandLine(std::string_view exeName, std::span<const std::string> args, const ProgramLoader& load);
 
 }  // namespace cli

@@ -3,8 +3,10 @@
 #include <winuser.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "base/utf.h"
+#include "cli/text.h"
 
 namespace cli {
 namespace {
@@ -65,25 +67,52 @@ void Complain(std::string_view programName, std::string_view utf8) {
   Line(stderr, Printable(host::ToUtf16(std::string(programName) + ": " + std::string(utf8))));
 }
 
-int MessageLine(LPCWSTR text, UINT type) {
-  const std::u16string_view line = text != nullptr ? text : u"";
-  if ((type & MB_ICONMASK) == MB_ICONINFORMATION) {
-    Out(line);
-    return IDOK;
-  }
-  Err(line);
-  return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
-}
-
 std::string Printable(std::u16string_view text) { return Encode(text, false); }
 
-std::string Shortened(std::u16string_view value) {
+std::string Shortened(std::string_view value) {
   constexpr size_t kShown = 60;
-  if (value.size() <= kShown + 3) return host::ToUtf8(value);
+  const std::u16string text = PathText(value);
+  if (text.size() <= kShown + 3) return Printable(text);
   size_t cut = kShown;
-  if (IsLow(value[cut]) && IsHigh(value[cut - 1])) --cut;  // not between the halves of a pair
-  return host::ToUtf8(value.substr(0, cut)) + "... (" + std::to_string(value.size()) + " characters)";
+  if (IsLow(text[cut]) && IsHigh(text[cut - 1])) --cut;  // not between the halves of a pair
+  return Printable(std::u16string_view(text).substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
 }
+
 std::string JsonString(std::u16string_view text) { return "\"" + Encode(text, true) + "\""; }
+
+int ConsoleFrontEnd::MessageBox(HWND, const std::u16string& text, const std::u16string&, UINT type) {
+  if (held_) kept_.push_back({text, type});
+  else Write({text, type});
+  switch (type & MB_TYPEMASK) {
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDNO;
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    default: return IDOK;
+  }
+}
+
+void ConsoleFrontEnd::WindowChanged(HWND window, host::WindowChange change) {
+  if (watcher_) watcher_->WindowChanged(window, change);
+}
+void ConsoleFrontEnd::BubblesChanged() {
+  if (watcher_) watcher_->BubblesChanged();
+}
+void ConsoleFrontEnd::WaitCursorChanged(bool waiting) {
+  if (watcher_) watcher_->WaitCursorChanged(waiting);
+}
+void ConsoleFrontEnd::Beeped(UINT type) {
+  if (watcher_) watcher_->Beeped(type);
+}
+
+void ConsoleFrontEnd::Write(const Box& box) {
+  if ((box.type & MB_ICONMASK) == MB_ICONINFORMATION) Out(box.text);
+  else Err(box.text);
+}
+
+std::vector<ConsoleFrontEnd::Box> ConsoleFrontEnd::Release() {
+  held_ = false;
+  return std::exchange(kept_, {});
+}
 
 }  // namespace cli

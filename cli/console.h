@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "frontend/frontend.h"
 
 namespace cli {
 
@@ -20,17 +23,47 @@ void OutRaw(std::string_view utf8);
 // control characters are written \uXXXX, as in every other line.
 void Complain(std::string_view programName, std::string_view utf8);
 
-// An application message box as a line: Error and Question texts on stderr,
-// the others on stdout. Nobody answers a question: the result is No.
-int MessageLine(LPCWSTR text, UINT type);
-
-// Text for a line: control characters as \uXXXX, nothing else changed.
+// Text for a line: control characters and lone surrogates as \uXXXX, nothing
+// else changed.
 std::string Printable(std::u16string_view text);
-// A value the user gave, for an error line: a long one is cut to its start
-// and its length, so that the line stays readable.
-std::string Shortened(std::u16string_view value);
+// A value the user gave (bytes), for an error line: printable, and a long one
+// cut to its start and its length, so that the line stays readable.
+std::string Shortened(std::string_view value);
 // A JSON string literal, quotes included: UTF-8, with control characters and
 // lone surrogates as \uXXXX.
 std::string JsonString(std::u16string_view text);
+
+// The device without a screen: the program's message boxes become lines,
+// Information on stdout and the others on stderr, nobody answers a question
+// (the result is No) and no input comes. While held, the boxes are kept
+// instead. What else the device shows (the wait cursor, the bubble, its
+// windows) still reaches `watcher`, the front end in place before, if any.
+class ConsoleFrontEnd : public host::FrontEnd {
+ public:
+  explicit ConsoleFrontEnd(host::FrontEnd* watcher) : watcher_(watcher) {}
+
+  int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) override;
+  bool WaitForInput(std::chrono::milliseconds) override { return false; }
+  void Wake() override {}
+  void WindowChanged(HWND window, host::WindowChange change) override;
+  void BubblesChanged() override;
+  void WaitCursorChanged(bool waiting) override;
+  void Beeped(UINT type) override;
+
+  struct Box {
+    std::u16string text;
+    UINT type;
+  };
+  void Hold() { held_ = true; }
+  // The boxes kept since Hold, which ends.
+  std::vector<Box> Release();
+  // A box as a line.
+  static void Write(const Box& box);
+
+ private:
+  host::FrontEnd* watcher_;
+  bool held_ = false;
+  std::vector<Box> kept_;
+};
 
 }  // namespace cli

@@ -1,7 +1,5 @@
 // softkeys package, package show and package install: a remap taken to a real
 // device as a provisioning package, and the device's installer run here.
-#include <afxwin.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,12 +8,14 @@
 #include <filesystem>
 
 #include "base/chartype.h"
+#include "app/program_calls.h"
 #include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
 #include "cli/failure_reason.h"
+#include "cli/messages.h"
 #include "cli/runs.h"
-#include "commands/commands.h"
+#include "cli/text.h"
 #include "commands/messages.h"
 #include "homescreen/host_homescreen.h"
 #include "host/launcher.h"
@@ -24,8 +24,6 @@
 #include "installer/host_installer.h"
 #include "registry/host_registry.h"
 #include "profiles.h"
-#include "store/home_screen.h"
-#include "store/locations.h"
 
 namespace cli {
 namespace {
@@ -35,52 +33,24 @@ using host::ToUtf16;
 using host::ToUtf8;
 using host::installer::Setting;
 
-// A softkey's label or target as it is stored, whole, up to its first zero:
-// start-up's reading trims blanks and a target's last backslash for the
-// dialog, but a package carries what set and Apply stored. Empty when
-// absent. The store's scratch (appState.valueType) is left as start-up left
-// it, so that the writes below take the type set would.
-CString StoredText(SoftkeyId softkey, bool target) {
-  HKEY root = HKEY_CURRENT_USER;
-  CString path = TodayKeyPath(softkey);
-  LPCWSTR name = target ? kTodayTargetValue : nullptr;
-  if (IsManilaMode()) {
-    const SoftkeyLocation* location = FindSoftkeyLocation(CurrentHomeScreenMode(), softkey);
-    if (location == nullptr) return CString();
-    root = HKEY_LOCAL_MACHINE;
-    path = appState.homeKeyPath;
-    name = target ? location->targetValue : location->labelValue;
-  }
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.GetString(), 0, 0, &key) != ERROR_SUCCESS) return CString();
-  DWORD type = 0, size = 0;
-  std::u16string text;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-    text.assign((size + 1) / 2, u'\0');
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
-      text.clear();
-  }
-  RegCloseKey(key);
-  return CString(text.substr(0, text.find(u'\0')).c_str());
-}
-
 // Apply of both softkeys, or Reset, against the recording registry: what they
 // would write here is what the package writes there. False with the line
 // Apply or the store would show.
-bool RecordChanges(const Command& command, std::vector<host::registry::RecordedChange>& changes, std::u16string& error) {
+bool RecordChanges(const ProgramCalls& program, const Command& command, std::vector<host::registry::RecordedChange>& changes,
+                   std::u16string& error) {
   host::registry::StartRecording();
   bool ok = true;
   if (command.reset) {
     // The Today screen's reset removes its keys; where they are missing here
     // the removal is still what the device is to do, so its result does not
     // count.
-    ResetAndRefresh();
+    program.resetAndRefresh();
   } else {
     for (const SoftkeyId softkey : {kLeftSoftkey, kRightSoftkey}) {
-      const CString label = StoredText(softkey, false), target = StoredText(softkey, true);
-      switch (StoreSoftkey(softkey, label, target)) {
-        case ApplyOutcome::InvalidText: error = msg::kInvalidFields; ok = false; break;
-        case ApplyOutcome::WriteFailed: error = RemapFailedText(softkey); ok = false; break;
+      const CString label = program.storedText(softkey, FALSE), target = program.storedText(softkey, TRUE);
+      switch (program.storeSoftkey(softkey, label, target, nullptr)) {
+        case ApplyOutcome::InvalidText: error = ::msg::kInvalidFields; ok = false; break;
+        case ApplyOutcome::WriteFailed: error = program.remapFailedText(softkey); ok = false; break;
         case ApplyOutcome::Stored: break;
       }
       if (!ok) break;
@@ -195,12 +165,12 @@ std::u16string HomeScreensText(const std::vector<std::u16string>& names) {
   return text + (names.size() == 1 ? u" home screen" : u" home screens");
 }
 
-std::u16string BaseName(const std::u16string& file) { return fs::path(file).filename().u16string(); }
+std::u16string BaseName(const std::string& file) { return PathText(fs::path(file).filename().string()); }
 
 // A host path as the user named it: a link to the package is the package.
 // The installer itself follows no link at the end of a path.
-fs::path HostFile(const std::u16string& file) {
-  const fs::path path(ToUtf8(file));
+fs::path HostFile(const std::string& file) {
+  const fs::path path(file);
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(path, ec);
   return ec ? path : resolved;
@@ -208,17 +178,18 @@ fs::path HostFile(const std::u16string& file) {
 
 }  // namespace
 
-int MakePackage(const Command& command) {
-  const fs::path output(ToUtf8(command.output));
+int MakePackage(const Context& context, const Command& command) {
+  const ProgramCalls& program = *context.program;
+  const fs::path output(command.output);
   const fs::path registry = command.registries.empty() ? host::image::ImageDir() / "registry.reg"
-                                                       : fs::path(ToUtf8(command.registries.front()));
+                                                       : fs::path(command.registries.front());
   if (const std::u16string inTheWay = RegistryInTheWay(output, registry); !inTheWay.empty()) {
-    Err(command.output + u": " + inTheWay);
+    Err(PathText(command.output) + u": " + inTheWay);
     return kExitFailed;
   }
   std::vector<host::registry::RecordedChange> changes;
   std::u16string refused;
-  if (!RecordChanges(command, changes, refused)) {
+  if (!RecordChanges(program, command, changes, refused)) {
     Err(refused);
     return kExitFailed;
   }
@@ -230,26 +201,26 @@ int MakePackage(const Command& command) {
   }
   const std::string document = host::installer::WriteDocument(settings);
   std::vector<uint8_t> bytes(document.begin(), document.end());
-  if (host::installer::IsCabinetName(command.output) && !host::installer::WriteCabinet(document, bytes, error)) {
+  if (host::installer::IsCabinetName(PathText(command.output)) && !host::installer::WriteCabinet(document, bytes, error)) {
     Err(ToUtf16(error));
     return kExitFailed;
   }
   if (const int failed = host::image::ReplaceFile(output, std::string_view(reinterpret_cast<const char*>(bytes.data()),
                                                                           bytes.size()))) {
-    Err(command.output + u": cannot be written (" + ToUtf16(std::strerror(failed)) + u")");
+    Err(PathText(command.output) + u": cannot be written (" + ToUtf16(std::strerror(failed)) + u")");
     return kExitFailed;
   }
-  Out(u"package for the " + std::u16string(HomeScreenName()) + u" home screen: " + command.output);
+  Out(u"package for the " + std::u16string(HomeScreenName(*program.state)) + u" home screen: " + PathText(command.output));
   // As after Reset on the device, the Today screen reads its keys at boot only.
-  if (!IsManilaMode()) Out(msg::kResetNeedsRestart);
+  if (IsTodayScreen(*program.state)) Out(msg::kResetNeedsRestart);
   return kExitDone;
 }
 
-int ShowPackage(const Command& command) {
+int ShowPackage(const Context&, const Command& command) {
   std::vector<Setting> settings;
   std::string error;
   if (!host::installer::ReadPackageFile(HostFile(command.file), settings, error)) {
-    Err(command.file + u": " + ToUtf16(error));
+    Err(PathText(command.file) + u": " + ToUtf16(error));
     return kExitFailed;
   }
   const std::vector<std::u16string> homeScreens = HomeScreensSet(settings);
@@ -268,21 +239,22 @@ int ShowPackage(const Command& command) {
   return kExitDone;
 }
 
-int InstallPackage(const Command& command) {
+int InstallPackage(const Context& context, const Command& command) {
   // Read before the image is mounted: a package that cannot be applied
   // changes nothing, not even a lock file.
   std::vector<Setting> settings;
   std::string error;
   const std::u16string name = BaseName(command.file);
   if (!host::installer::ReadPackageFile(HostFile(command.file), settings, error)) {
-    Err(command.file + u": " + ToUtf16(error));
+    Err(PathText(command.file) + u": " + ToUtf16(error));
     Out(host::installer::ResultText(name, false));
     return kExitFailed;
   }
   host::launcher::Options options;
-  options.image = ToUtf8(command.image);
-  if (!host::launcher::MountImageForRun(options, ProgramName(), error)) {
-    Complain(ProgramName(), error);
+  options.image = fs::path(command.image);
+  if (!host::launcher::MountImageForRun(options, context.programName, error)) {
+    Complain(context.programName, error);
+    Out(host::installer::ResultText(name, false));
     return kExitFailed;
   }
   const LONG result = host::installer::Apply(settings);
@@ -297,13 +269,13 @@ int InstallPackage(const Command& command) {
   if (!data.homeScreens.empty()) running = KindName(host::homescreen::RunningHomeScreen(data).look);
   host::image::UnmountImage();
   if (result != ERROR_SUCCESS) {
-    Err(command.file + u": the registry refused the change (" + why + u")");
+    Err(PathText(command.file) + u": the registry refused the change (" + why + u")");
     Out(host::installer::ResultText(name, false));
     return kExitFailed;
   }
   Out(host::installer::ResultText(name, true));
   if (!homeScreens.empty() && std::find(homeScreens.begin(), homeScreens.end(), running) == homeScreens.end()) {
-    Complain(ProgramName(), "warning: this device's home screen, " + ToUtf8(running) +
+    Complain(context.programName, "warning: this device's home screen, " + ToUtf8(running) +
                                 ", does not read the softkeys this package sets for " + ToUtf8(HomeScreensText(homeScreens)));
   }
   return kExitDone;

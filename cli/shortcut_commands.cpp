@@ -1,22 +1,20 @@
 // shortcut add and list: the dialog's catalogue and its Add.
-#include <afxwin.h>
-
-#include "app/app_state.h"
+#include "app/program_calls.h"
 #include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
 #include "cli/failure_reason.h"
+#include "cli/messages.h"
 #include "cli/runs.h"
 #include "commands/messages.h"
 #include "image/host_image.h"
-#include "shortcuts/shortcuts.h"
 
 namespace cli {
 namespace {
 
-int FindCatalogEntry(const std::u16string& name) {
-  for (INT_PTR i = 0; i < appState.catalogNames.GetCount(); ++i) {
-    if (name == appState.catalogNames.GetAt(i).GetString()) return static_cast<int>(i);
+int FindCatalogEntry(const AppState& state, const std::u16string& name) {
+  for (INT_PTR i = 0; i < state.catalogNames.GetCount(); ++i) {
+    if (name == state.catalogNames.GetAt(i).GetString()) return static_cast<int>(i);
   }
   return -1;
 }
@@ -28,29 +26,30 @@ bool IsFolder(const CString& path) {
 
 }  // namespace
 
-int AddShortcut(const Command& command) {
-  const std::string program = ProgramName();
-  const int index = FindCatalogEntry(command.name);
+int AddShortcut(const Context& context, const Command& command) {
+  const std::string& program = context.programName;
+  const AppState& state = *context.program->state;
+  const int index = FindCatalogEntry(state, command.name);
   if (index < 0) {
-    Complain(program, "no catalogue entry is named '" + Shortened(command.name) + "' (see '" + program +
+    Complain(program, "no catalogue entry is named '" + Shortened(host::ToUtf8(command.name)) + "' (see '" + program +
                           " shortcut list')");
     return kExitFailed;
   }
   // The folder the save dialog would open in, unless another is given.
-  CString folder = command.folder ? CString(command.folder->c_str()) : appState.shortcutFolder;
+  CString folder = command.folder ? CString(command.folder->c_str()) : state.shortcutFolder;
   CString bare = folder;
   while (bare.GetLength() > 1 && bare.Right(1) == TEXT("\\")) bare = bare.Left(bare.GetLength() - 1);
   if (!IsFolder(bare)) {
-    Complain(program, Shortened(bare.GetString()) + ": no such folder on the device");
+    Complain(program, Shortened(host::ToUtf8(bare.GetString())) + ": no such folder on the device");
     return kExitFailed;
   }
   if (bare.Right(1) != TEXT("\\")) bare += TEXT("\\");
-  const CString path = bare + appState.catalogNames.GetAt(index) + TEXT(".lnk");
+  const CString path = bare + state.catalogNames.GetAt(index) + TEXT(".lnk");
   if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES && !command.replace) {
     Err(std::u16string(path.GetString()) + msg::kShortcutExists);
     return kExitFailed;
   }
-  if (!SaveCatalogShortcut(path, appState.catalogCommands.GetAt(index))) {
+  if (!context.program->saveCatalogShortcut(path, state.catalogCommands.GetAt(index))) {
     const DWORD error = GetLastError();
     std::filesystem::path folderOnHost;
     host::image::ToHostPath(std::u16string_view(bare.GetString()), true, folderOnHost);
@@ -65,14 +64,15 @@ int AddShortcut(const Command& command) {
                           (why.empty() ? "" : " (" + host::ToUtf8(why) + ")"));
     return kExitFailed;
   }
-  Out(msg::kShortcutAdded);
+  // The dialog's text, and the file it made.
+  Out(std::u16string(::msg::kShortcutAdded) + u": " + path.GetString());
   return kExitDone;
 }
 
-int ListCatalog() {
-  for (INT_PTR i = 0; i < appState.catalogNames.GetCount(); ++i) {
-    OutRaw(Printable(appState.catalogNames.GetAt(i).GetString()) + "\t" +
-           Printable(appState.catalogCommands.GetAt(i).GetString()));
+int ListCatalog(const Context& context) {
+  const AppState& state = *context.program->state;
+  for (INT_PTR i = 0; i < state.catalogNames.GetCount(); ++i) {
+    OutRaw(Printable(state.catalogNames.GetAt(i).GetString()) + "\t" + Printable(state.catalogCommands.GetAt(i).GetString()));
   }
   return kExitDone;
 }

@@ -16,11 +16,6 @@ inline constexpr WCHAR kResetDone[] = TEXT("Softkeys have been reset successfull
 inline constexpr WCHAR kOfferRestart[] = TEXT("Soft reset now to activate the changes?");
 inline constexpr WCHAR kShortcutAdded[] = TEXT("Shortcut Added successfully");
 
-// The command line's own: it never asks, so it says what a dialog would ask.
-inline constexpr WCHAR kResetNeedsRestart[] = TEXT("A soft reset of the device activates the changes.");
-inline constexpr WCHAR kResetFailed[] = TEXT("Softkeys could not be reset.");
-inline constexpr WCHAR kShortcutExists[] = TEXT(": exists");
-
 // The About box: "Version " and the version text, then these two lines.
 inline constexpr WCHAR kAboutVersion[] = TEXT("Version ");
 inline constexpr WCHAR kAboutDeveloper[] = TEXT("Developed by the Quendar developers");

@@ -38,24 +38,6 @@ bool IsEmptyFolder(const fs::path& dir) {
   return fs::is_directory(dir, ec) && fs::is_empty(dir, ec) && !ec;
 }
 
-// A run without a screen: a message box becomes a line on stderr, a question
-// is answered No, and no input ever comes.
-class ConsoleFrontEnd : public FrontEnd {
- public:
-  int MessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT type) override {
-    std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
-    switch (type & MB_TYPEMASK) {
-      case MB_YESNOCANCEL:
-      case MB_YESNO: return IDNO;
-      case MB_OKCANCEL:
-      case MB_RETRYCANCEL: return IDCANCEL;
-      default: return IDOK;
-    }
-  }
-  bool WaitForInput(std::chrono::milliseconds) override { return false; }
-  void Wake() override {}
-};
-
 }  // namespace
 
 std::string ExeBaseName(std::string_view argv0) {
@@ -164,39 +146,5 @@ int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter
 namespace host::launcher {
 
 bool IsProgramCommandLine(std::span<const std::string> args) { return !args.empty() && args.front().rfind('-', 0) != 0; }
-
-std::u16string QuoteCommandLine(std::span<const std::string> args) {
-  std::u16string line;
-  for (const std::string& arg : args) {
-    if (!line.empty()) line += u' ';
-    const std::u16string text = ToUtf16(arg);
-    if (!text.empty() && text.find_first_of(u" \t\"") == std::u16string::npos) {
-      line += text;
-      continue;
-    }
-    line += u'"';
-    size_t backslashes = 0;
-    for (char16_t c : text) {
-      if (c == u'\\') {
-        ++backslashes;
-        continue;
-      }
-      // Backslashes count only before a double quote: there each is doubled,
-      // and one more escapes the quote.
-      line.append(c == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
-      backslashes = 0;
-      line += c;
-    }
-    // Before the closing quote they are doubled too.
-    line.append(2 * backslashes, u'\\');
-    line += u'"';
-  }
-  return line;
-}
-
-int RunCommandLine(std::string_view exeName, std::span<const std::string> args) {
-  ConsoleFrontEnd console;
-  return RunProgram(exeName, console, nullptr, QuoteCommandLine(args));
-}
 
 }  // namespace host::launcher

@@ -70,18 +70,12 @@ int RunProgram(std::string_view exeName, FrontEnd& frontEnd, FileDialogPresenter
 // launcher's options: the first one is a word, not an option.
 bool IsProgramCommandLine(std::span<const std::string> args);
 
-// The arguments as one command line in WinMain's form: separated by blanks, an
-// argument with a blank, a tab or a double quote (or an empty one) inside
-// double quotes, a double quote written \", and backslashes doubled where a
-// double quote follows them. The device's runtime splits it back into exactly
-// these arguments.
-std::u16string QuoteCommandLine(std::span<const std::string> args);
-
-// Runs the program on `args` without a screen and without mounting anything:
-// the program's entry reads the command line and decides what to work on. Its
-// message boxes, should it show any, go to stderr and questions are answered
-// No. The program's resources must be registered. Returns its exit code.
-int RunCommandLine(std::string_view exeName, std::span<const std::string> args);
+// The program's own command line, run without a screen and without a boot:
+// a tool of the program's, linked into the executable, defines it. `args` are
+// the arguments after the executable's name; `module` is the program's
+// module, loaded only when the command needs the program. Returns the exit
+// status.
+int RunProgramTool(std::string_view exeName, std::span<const std::string> args, const std::filesystem::path& module);
 
 // ---- The program on the emulated device ----
 

@@ -25,15 +25,11 @@ int Fail(const std::string& exe, const std::string& error, int code) {
 int main(int argc, char** argv) {
   const std::string exe = launcher::ExeBaseName(argc > 0 ? argv[0] : "");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  // A command for the program itself: it runs without a screen and decides
-  // what to work on.
-  // The program's module is loaded for it as for any start.
   const auto module = launcher::ModuleFolder() / QUENDAR_MODULE_FILE;
+  // A command for the program itself: it runs without a screen, loads the
+  // program only when it needs it, and decides what to work on.
   if (launcher::IsProgramCommandLine(args)) {
-    std::string error;
-    launcher::ProgramModule program;
-    if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
-    const int code = launcher::RunCommandLine(exe, args);
+    const int code = launcher::RunProgramTool(exe, args, module);
     // The command has stored and said everything; what the process holds
     // goes with it at once instead of being freed and unloaded piece by piece.
     std::fflush(stdout);
@@ -47,13 +43,11 @@ int main(int argc, char** argv) {
   switch (options.mode) {
     case launcher::Mode::Help: {
       std::fputs(launcher::HelpText(exe).c_str(), stdout);
-      // The program's own commands, in its words.
-      launcher::ProgramModule program;
-      if (!program.Load(module, launcher::ProgramInstance(), error)) return Fail(exe, error, launcher::kExitFailed);
+      // The program's own commands, in their words.
       std::fputs("\n", stdout);
       std::fflush(stdout);
       const std::string programHelp[] = {"--help"};
-      return launcher::RunCommandLine(exe, programHelp);
+      return launcher::RunProgramTool(exe, programHelp, module);
     }
     case launcher::Mode::Version: {
       std::string line;

@@ -42,6 +42,8 @@ bool ProgramModule::Load(const std::filesystem::path& file, HINSTANCE instance, 
   return true;
 }
 
+void* ProgramModule::Find(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
 bool ProgramModule::IsMapped(const std::filesystem::path& file) {
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!handle) return false;

@@ -26,6 +26,9 @@ class ProgramModule {
   // compiled resources as `instance`'s. False with an error on failure.
   bool Load(const std::filesystem::path& file, HINSTANCE instance, std::string& error);
 
+  // The address of what the loaded module exports as `name`, or null.
+  void* Find(const char* name) const;
+
   // True when `file` is mapped in this process now (for tests: a closed
   // module that stays mapped would keep its state).
   static bool IsMapped(const std::filesystem::path& file);

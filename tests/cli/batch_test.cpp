@@ -99,8 +99,16 @@ TEST(Batch, FilesAtOnceAreReportedInTheirOrderEachWhole) {
       WithFiles({"softkeys", "set", "left", "--label", "Go", "--target", "\\go.exe", "--jobs", "4"}, files));
   EXPECT_EQ(set.code, 1);
   std::string expected;
-  for (size_t i = 0; i < files.size(); ++i)
-    expected += i == 3 ? lines[3 * 5] + "\n" : files[i].string() + ": Left softkey has been remapped successfully.\n";
+  const bool today[] = {true, true, false, false, false, true, false};  // as the files were made
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i == 3) {
+      expected += lines[3 * 5] + "\n";
+      continue;
+    }
+    expected += files[i].string() + ": Left softkey has been remapped successfully.\n";
+    // The Today screens' files say that a soft reset shows the change.
+    if (today[i]) expected += files[i].string() + ": A soft reset of the device activates the changes.\n";
+  }
   EXPECT_EQ(set.out, expected);
   EXPECT_EQ(Bytes(files[3]), brokenBytes);
   files.erase(files.begin() + 3);

@@ -22,6 +22,8 @@
 #include "run_support.h"
 #include "tests/support/blocked_child.h"
 #include "tests/support/program_fixture.h"
+#include "app/program_calls.h"
+#include "cli/cli.h"
 
 extern char** environ;
 
@@ -131,7 +133,10 @@ class AtAnExactPoint : public ProgramFixture {
     Result result;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    result.code = host::afx::RunApplication(ProgramInstance(), u"quendar", host::launcher::QuoteCommandLine(args));
+    // The command line with the program linked in, where the executable
+    // loads its module.
+    const cli::ProgramLoader linked = [](std::string&) { return QuendarProgramCalls(); };
+    result.code = cli::RunCommandLine("quendar", args, linked);
     result.out = testing::internal::GetCapturedStdout();
     result.err = testing::internal::GetCapturedStderr();
     return result;
@@ -226,7 +231,8 @@ TEST_F(AtAnExactPoint, AResetBetweenASetsOpenAndItsWriteComesWholeAfterIt) {
     Result set = RunHere({"softkeys", "set", "left", "--label", "a1", "--target", "\\a1.exe", "--image", image});
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(set.code, 0) << set.err;
-    EXPECT_EQ(set.out, "Left softkey has been remapped successfully.\n");
+    EXPECT_EQ(set.out, std::string("Left softkey has been remapped successfully.\n") +
+                           (std::string(homeScreen) == "today" ? "A soft reset of the device activates the changes.\n" : ""));
     EXPECT_EQ(LeftSoftkey(), std::make_pair(std::string(), std::string()));
     TearDown();
   }
@@ -283,7 +289,7 @@ TEST_F(AtAnExactPoint, AReplacementWhoseNewShortcutAnotherAddCleansUpIsMadeAgain
   ASSERT_TRUE(other) << "no replacement was made under a temporary name";
   EXPECT_EQ(otherAdd.code, 0) << otherAdd.err;
   EXPECT_EQ(mine.code, 0) << mine.out << mine.err;
-  EXPECT_EQ(mine.out, "Shortcut Added successfully\n");
+  EXPECT_EQ(mine.out, "Shortcut Added successfully: \\Windows\\Start Menu\\Programs\\New Note.lnk\n");
   EXPECT_EQ(Bytes(file), "12#notes.exe -n");
 }
 

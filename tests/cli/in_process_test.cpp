@@ -1,10 +1,11 @@
-// The command line inside the program, on the scripted device: what it does
-// beyond its lines, as Apply does it (flushes, the refresh under the wait
-// cursor, no box and no bubble), and both writes attempted when one fails.
+// The command line in-process on the scripted device, with the program
+// linked in: what it does beyond its lines, as Apply does it (flushes, the
+// refresh under the wait cursor, no box and no bubble), and both writes
+// attempted when one fails.
 #include <gtest/gtest.h>
 
-#include "base/utf.h"
-#include "host/launcher.h"
+#include "app/program_calls.h"
+#include "cli/cli.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -13,10 +14,10 @@ class CommandLineInProgram : public ProgramFixture {
  protected:
   int RunCommand(std::vector<std::string> args) {
     args.insert(args.end(), {"--image", image_.string()});
-    return host::afx::RunApplication(ProgramInstance(), u"quendar", host::launcher::QuoteCommandLine(args));
+    const cli::ProgramLoader linked = [](std::string&) { return QuendarProgramCalls(); };
+    return cli::RunCommandLine("quendar", args, linked);
   }
 };
-
 TEST_F(CommandLineInProgram, SetDoesWhatApplyDoesWithoutTheDialog) {
   struct Case {
     const char* profile;
@@ -34,16 +35,21 @@ TEST_F(CommandLineInProgram, SetDoesWhatApplyDoesWithoutTheDialog) {
     host::registry::ClearFlushedKeys();
     const size_t spans = frontEnd.WaitCursorSpans().size();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunCommand({"softkeys", "set", "left", "--label", "Mine", "--target", "\\x.exe"}), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Left softkey has been remapped successfully.\n");
-
     const bool manila = c.root == HKEY_LOCAL_MACHINE;
+    // No box: the dialog's text on stdout alone, and on the Today screen,
+    // where the device would show its bubble, that a soft reset shows it.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("Left softkey has been remapped successfully.\n") +
+                  (manila ? "" : "A soft reset of the device activates the changes.\n"));
+
     std::vector<HKEY> flushed = {HKEY_CURRENT_USER};
     if (manila) flushed.push_back(HKEY_LOCAL_MACHINE);
     EXPECT_EQ(host::registry::FlushedKeys(), flushed);
     // The refresh broadcast runs under the wait cursor on the TouchFLO screens only.
     EXPECT_EQ(frontEnd.WaitCursorSpans().size() - spans, manila ? 1u : 0u);
-    EXPECT_TRUE(frontEnd.Boxes().empty());
     EXPECT_TRUE(Bubbles().empty());
     EXPECT_EQ(StoredString(c.root, c.key, c.target), u"\\x.exe");
     TearDown();

@@ -817,7 +817,7 @@ TEST(Package, CommandLinesThatAreNotPackages) {
   } cases[] = {
       {{"softkeys", "package", "--output", (dir / "remap.zip").string()}, "must end in .cab, .cpf or .xml"},
       {{"softkeys", "package"}, "needs --output FILE"},
-      {{"softkeys", "package", "--output", "a.cab", "--registry", "x.reg", "--registry", "y.reg"}, "one --registry"},
+      {{"softkeys", "package", "--output", "a.cab", "--registry", "x.reg", "--registry", "y.reg"}, "takes one registry FILE"},
       {{"package", "show"}, "needs a package FILE"},
       {{"package", "show", "a.cab", "--image", "x"}, "does not go with 'package show'"},
       {{"package", "install", "a.cab", "--reset"}, "does not go with 'package install'"},

@@ -48,7 +48,7 @@ TEST(Shortcut, AddKeepsAnExistingFileUnlessToldToReplaceIt) {
   const size_t entries = Entries(folder);
   Result first = Quendar(add);
   EXPECT_EQ(first.code, 0) << first.err;
-  EXPECT_EQ(first.out, "Shortcut Added successfully\n");
+  EXPECT_EQ(first.out, "Shortcut Added successfully: \\Windows\\Start Menu\\Programs\\Calendar [Week].lnk\n");
   EXPECT_EQ(Bytes(file), "44#poutlook.exe calendar -vw ?outres.dll,-10002");
 
   std::ofstream(file, std::ios::binary) << "7#old.exe";
@@ -62,7 +62,7 @@ TEST(Shortcut, AddKeepsAnExistingFileUnlessToldToReplaceIt) {
   replace.push_back("--replace");
   Result replaced = Quendar(replace);
   EXPECT_EQ(replaced.code, 0) << replaced.err;
-  EXPECT_EQ(replaced.out, "Shortcut Added successfully\n");
+  EXPECT_EQ(replaced.out, first.out);
   EXPECT_EQ(Bytes(file), "44#poutlook.exe calendar -vw ?outres.dll,-10002");
   // Nothing left beside it from the replacement: the folder holds what it did
   // before, and the shortcut.

@@ -134,8 +134,11 @@ TEST(Softkeys, SetThenShowOnEachHomeScreenChangesOnlyTheValuesSet) {
     Result r = Quendar({"softkeys", "set", c.side, "--label", kLabel, "--target", kTarget, "--registry", file.string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    // The Today screen takes its keys up at boot, as the bubble on the device says.
+    const bool today = std::string(c.fixture.homeScreen) == "today";
     EXPECT_EQ(r.out, file.string() + ": " + (std::string(c.side) == "left" ? "Left" : "Right") +
-                         " softkey has been remapped successfully.\n");
+                         " softkey has been remapped successfully.\n" +
+                         (today ? file.string() + ": A soft reset of the device activates the changes.\n" : ""));
 
     const Json now = ShowJson({"--registry", file.string()});
     const std::string other = std::string(c.side) == "left" ? "right" : "left";
@@ -205,11 +208,14 @@ TEST(Softkeys, ResetOnEachHomeScreen) {
       EXPECT_EQ(json[side]["label"].text, u"") << side;
       EXPECT_EQ(json[side]["target"].text, u"") << side;
     }
-    // The Today screen's keys are gone now, so a second reset has nothing to
-    // remove; the TouchFLO screens empty their values again.
+    // A second reset asks for what is there already, and succeeds: the Today
+    // screen's keys are gone, which it says; the TouchFLO screens empty their
+    // values again.
     Result again = Quendar({"softkeys", "reset", "--registry", file.string()});
-    EXPECT_EQ(again.code, today ? 1 : 0);
-    EXPECT_EQ(again.err, today ? file.string() + ": Softkeys could not be reset. (nothing there to change)\n" : "");
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, today ? file.string() + ": Softkeys already were at their defaults.\n"
+                               : file.string() + ": Softkeys have been reset successfully.\n");
   }
 }
 
@@ -308,12 +314,13 @@ TEST(Softkeys, EachFileOfABatchIsARunOfItsOwn) {
   Result r = Quendar({"softkeys", "set", "left", "--label", "Go", "--target", "\\go.exe", "--registry",
                   files[0].string(), "--registry", broken.string(), "--registry", files[2].string()});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, files[0].string() + ": Left softkey has been remapped successfully.\n" + files[2].string() +
+  EXPECT_EQ(r.out, files[0].string() + ": Left softkey has been remapped successfully.\n" + files[0].string() +
+                       ": A soft reset of the device activates the changes.\n" + files[2].string() +
                        ": Left softkey has been remapped successfully.\n");
   const std::vector<std::string> errors = Lines(r.err);
   ASSERT_EQ(errors.size(), 1u) << r.err;
   EXPECT_EQ(errors[0].rfind(broken.string() + ": ", 0), 0u) << errors[0];
-  EXPECT_NE(errors[0].find(":3:"), std::string::npos) << "names the line: " << errors[0];
+  EXPECT_EQ(errors[0].substr(broken.string().size()), ": line 3: expected a ] closing the key name") << "names the line once";
   EXPECT_EQ(Bytes(broken), brokenBytes);
   for (const fs::path& done : {files[0], files[2]})
     EXPECT_EQ(ShowJson({"--registry", done.string()})["left"]["label"].text, u"Go") << done;
@@ -417,7 +424,10 @@ TEST(Softkeys, OlderThanWindowsMobile5IsRefused) {
     Result r = Quendar(args);
     EXPECT_EQ(r.code, 1) << args[1];
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "This application only works on Windows Mobile 5.0 and above.\n");
+    // The dialog's text, for the program, with the version the image reports.
+    EXPECT_EQ(r.err,
+              "quendar: This application only works on Windows Mobile 5.0 and above. (the device reports Windows CE "
+              "4.2)\n");
   }
   EXPECT_EQ(Bytes(image / "registry.reg"), before);
 }
@@ -445,7 +455,7 @@ TEST(Softkeys, BadCommandLines) {
       {"softkeys", "show", "--registry"},
       {"softkeys", "show", "--registry", ""},
       {"softkeys", "reset", "--json"},
-      {"softkeys", "show", "extra"},
+      {"softkeys", "show", "x.reg", "--image", "x"},
       {"softkeys", "show", "--bogus"},
       {"shortcut", "list", "--registry", "x.reg"},
       {"shortcut", "add"},
@@ -487,13 +497,13 @@ TEST(Softkeys, ErrorLinesEscapeControlsAndShortenLongValues) {
        "quendar: 'softkeys set' needs left or right, not '" + std::string(60, 'm') +
            "... (32000 characters)' (try 'quendar --help')\n"},
       {{"softkeys", "show", "--registry", std::string(32000, 'r')}, 2,
-       "quendar: option --registry wants a path of at most 4095 characters, not '" + std::string(60, 'r') +
+       "quendar: option --registry wants a path of at most 4095 bytes, not '" + std::string(60, 'r') +
            "... (32000 characters)' (try 'quendar --help')\n"},
       {{"package", "show", std::string(32000, 'p') + ".cab"}, 2,
-       "quendar: 'package show' wants a path of at most 4095 characters, not '" + std::string(60, 'p') +
+       "quendar: 'package show' wants a path of at most 4095 bytes, not '" + std::string(60, 'p') +
            "... (32004 characters)' (try 'quendar --help')\n"},
       {{"package", "install", std::string(32000, 'p') + ".cab"}, 2,
-       "quendar: 'package install' wants a path of at most 4095 characters, not '" + std::string(60, 'p') +
+       "quendar: 'package install' wants a path of at most 4095 bytes, not '" + std::string(60, 'p') +
            "... (32004 characters)' (try 'quendar --help')\n"},
       {{"softkeys", "package", "--output", std::string(4000, 'o') + ".zip"}, 2,
        "quendar: the package '" + std::string(60, 'o') +
