@@ -1,16 +1,22 @@
 // Several registry files: each one a run of the program of its own. The
 // program's state starts from its load-time values once per process, so each
-// file gets a child process: forked by a server (see fork_server.h) when there
-// is one, else a fresh start of this executable. Up to --jobs of them run at
-// once, each started and waited for by a thread of its own (a start holds its
-// thread until the child has replaced itself, so one thread starting them all
-// would cap the batch at its own pace); this thread passes on each file's
-// lines whole, in the order the files were given, as soon as it and every
-// file before it are done.
+// file gets a child process: forked by a server (see fork_server.h) when
+// there is one, else a fresh start of this executable. Up to --jobs of them
+// run at once, each started and waited for by a thread of its own (a start
+// holds its thread until the child has replaced itself, so one thread
+// starting them all would cap the batch at its own pace); this thread passes
+// on each file's lines whole, in the order the files were given, as soon as
+// it and every file before it are done.
+//
+// A file whose run cannot start for want of processes or descriptors waits
+// for a running one to end. When none is running, the batch gives up what it
+// holds for speed, a server at a time, then fresh starts, and at the last
+// runs the file in its own process with the program loaded afresh: a batch
+// never fails a file for what a smaller batch would have had.
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +32,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/utf.h"
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/drain.h"
 #include "cli/fork_server.h"
 #include "cli/runs.h"
 #include "cli/text.h"
@@ -38,39 +44,14 @@ extern char** environ;
 namespace cli {
 namespace {
 
-// One file's run, as its thread leaves it.
-struct ChildRun {
+// One file's run, as its worker leaves it.
+struct FileRun {
   bool finished = false;
-  int status = -1;    // as waitpid gives it; -1 when it could not start
-  std::string error;  // why it could not start
+  bool started = false;
+  int status = 0;     // as waitpid gives it, once started
+  std::string error;  // why it could not start, or why its status is unknown
   std::string out, err;
 };
-
-// Reads both pipes to their ends, whichever the child fills first.
-void Drain(int outFd, int errFd, ChildRun& run) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* sinks[2] = {&run.out, &run.err};
-  int open = 2;
-  char buffer[65536];
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
-      }
-    }
-  }
-}
 
 // Makes two pipes and has `start` hand their write ends to a child as its
 // stdout and stderr: the read ends, or the errno that kept it from starting.
@@ -101,7 +82,7 @@ int StartWithPipes(Start start, int fds[2]) {
 
 // Starts a fresh run of this executable on `args`: its pid, and the read ends
 // of its stdout and stderr.
-int StartChild(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int fds[2]) {
+int StartFresh(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int fds[2]) {
   return StartWithPipes(
       [&](int out, int err) {
         posix_spawn_file_actions_t actions;
@@ -120,10 +101,10 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
       fds);
 }
 
-// Hands file `index` to the server, for a child of its own: the read ends of
-// that child's stdout and stderr.
-int StartInServer(ForkServer& server, size_t index, int fds[2]) {
-  return StartWithPipes([&](int out, int err) { return server.Start(index, out, err); }, fds);
+// Hands file `index` to `server`, for a child of its own: its pid, and the
+// read ends of its stdout and stderr.
+int StartInServer(ForkServer& server, size_t index, pid_t& pid, int fds[2]) {
+  return StartWithPipes([&](int out, int err) { return server.Start(index, out, err, pid); }, fds);
 }
 
 bool IsShortOfResources(int error) { return error == EMFILE || error == ENFILE || error == EAGAIN; }
@@ -133,6 +114,18 @@ unsigned CoresToUse() {
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
   return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
+}
+
+// The command a run of this executable on the file's arguments would parse.
+int RunOneFile(const Context& context, const Command& command, size_t index) {
+  const std::vector<std::string> words = ArgumentsFor(command, command.registries[index]);
+  Command one;
+  std::string error;
+  if (!ParseCommand(words, one, error)) {
+    Complain(context.programName, error);
+    return kExitBadCommandLine;
+  }
+  return RunOnce(context, one);
 }
 
 // The progress line lives on stderr's last line and is wiped before anything
@@ -156,79 +149,49 @@ class Progress {
   bool shown_;
 };
 
-void Pass(FILE* stream, const std::string& text) {
+// What a child wrote to one of its streams, as whole lines.
+void WriteChildOutput(FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
   if (!text.empty() && text.back() != '\n') std::fputc('\n', stream);
   std::fflush(stream);
 }
 
 // Every line of one file's run; true when it was done.
-bool Report(const std::string& file, const ChildRun& run) {
-  Pass(stdout, run.out);
-  Pass(stderr, run.err);
+bool Report(const std::string& file, const FileRun& run) {
+  WriteChildOutput(stdout, run.out);
+  WriteChildOutput(stderr, run.err);
   const std::string prefix = Printable(PathText(file)) + ": ";
-  if (run.status == -1) {
-    Pass(stderr, prefix + "could not run (" + run.error + ")");
-  } else if (WIFSIGNALED(run.status)) {
-    Pass(stderr, prefix + "ended by signal " + std::to_string(WTERMSIG(run.status)));
+  if (!run.started) {
+    WriteChildOutput(stderr, prefix + "could not run (" + run.error + ")");
+    return false;
   }
-  return run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == kExitDone;
+  if (!run.error.empty()) {
+    WriteChildOutput(stderr, prefix + run.error);
+    return false;
+  }
+  if (WIFSIGNALED(run.status)) WriteChildOutput(stderr, prefix + "ended by signal " + std::to_string(WTERMSIG(run.status)));
+  return WIFEXITED(run.status) && WEXITSTATUS(run.status) == kExitDone;
 }
 
 // The files' runs, shared by the threads that do them and the one that
 // reports them.
 class Batch {
  public:
-  Batch(const Command& command, std::string program)
-      : command_(command), program_(std::move(program)), runs_(command.registries.size()) {}
+  Batch(const Context& context, const Command& command, std::vector<ForkServer>& servers)
+      : context_(context), command_(command), runs_(command.registries.size()) {
+    for (ForkServer& server : servers) idle_.push_back(&server);
+  }
 
-  // Takes the next file not yet taken and runs it, until none is left; in a
-  // child of `server` while it runs, else in a child started afresh.
-  void Work(ForkServer* server) {
+  // Takes the next file not yet taken and runs it, until none is left.
+  void Work() {
     std::unique_lock lock(mutex_);
     while (next_ < runs_.size()) {
-      const size_t i = next_++;
-      ChildRun run;
-      while (true) {
-        const bool forked = server != nullptr && server->running();
-        pid_t pid = -1;
-        int fds[2] = {-1, -1};
-        lock.unlock();
-        int why = forked ? StartInServer(*server, i, fds) : StartChild(program_, ArgumentsFor(command_, command_.registries[i]), pid, fds);
-        if (why == 0) {
-          lock.lock();
-          ++running_;
-          lock.unlock();
-          Drain(fds[0], fds[1], run);
-          if (forked) {
-            why = server->Wait(run.status);
-          } else {
-            while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-            }
-          }
-          lock.lock();
-          --running_;
-          if (why == 0) break;
-          run = ChildRun();  // a child that was never forked wrote nothing
-        } else {
-          lock.lock();
-          // A server that went away: this file, and the rest, start afresh.
-          if (forked && !server->running()) continue;
-        }
-        // Out of descriptors or processes for now: this one starts when
-        // another child has ended.
-        if (!IsShortOfResources(why) || running_ == 0) {
-          run.status = -1;
-          run.error = std::strerror(why);
-          break;
-        }
-        const size_t ended = ended_;
-        changed_.wait(lock, [&] { return ended_ != ended || running_ == 0; });
-      }
+      const size_t file = next_++;
+      FileRun run = Run(file, lock);
       run.finished = true;
-      runs_[i] = std::move(run);
+      runs_[file] = std::move(run);
       ++ended_;
-      lastEnded_ = i;
+      lastEnded_ = file;
       changed_.notify_all();
     }
   }
@@ -243,13 +206,13 @@ class Batch {
     std::unique_lock lock(mutex_);
     for (size_t reported = 0; reported < files.size();) {
       changed_.wait(lock, [&] { return runs_[reported].finished || ended_ != shown; });
-      std::vector<ChildRun> ready;
+      std::vector<FileRun> ready;
       while (reported + ready.size() < files.size() && runs_[reported + ready.size()].finished)
         ready.push_back(std::move(runs_[reported + ready.size()]));
       const size_t ended = ended_, last = lastEnded_;
       lock.unlock();
       if (!ready.empty()) progress.Wipe();
-      for (const ChildRun& run : ready) allDone = Report(files[reported++], run) && allDone;
+      for (const FileRun& run : ready) allDone = Report(files[reported++], run) && allDone;
       if (ended != shown || !ready.empty()) progress.Show(ended, files[last]);
       shown = ended;
       lock.lock();
@@ -260,28 +223,144 @@ class Batch {
   }
 
  private:
+  // How a file's run is started, cheapest first.
+  enum class Way { Server, Fresh, Here };
+
+  // Runs `file` in the cheapest way the resources allow, waiting for a
+  // running one to end, or giving up a way, while they allow none. The lock
+  // is held on entry and on return, and released while a run goes on.
+  FileRun Run(size_t file, std::unique_lock<std::mutex>& lock) {
+    while (true) {
+      if (WaitForWay(lock) == Way::Here) return RunHere(file, lock);
+      ForkServer* server = idle_.empty() ? nullptr : idle_.back();
+      if (server) idle_.pop_back();
+      ++running_;
+      lock.unlock();
+      FileRun run;
+      const int why = server ? RunInServer(*server, file, run) : RunFresh(file, run);
+      lock.lock();
+      RunEnded();
+      if (server && server->running()) idle_.push_back(server);
+      // A server that went away before it forked: another way, at once.
+      if (server && !server->running() && !run.started) continue;
+      if (why == 0 || !IsShortOfResources(why)) return run;
+      if (running_ > 0) {
+        const size_t freed = freed_;
+        changed_.wait(lock, [&] { return freed_ != freed || running_ == 0; });
+      } else {
+        GiveUpAWay();
+      }
+    }
+  }
+
+  // The cheapest way left. Only one file at a time runs in this process.
+  Way WaitForWay(std::unique_lock<std::mutex>& lock) {
+    if (!freshGivenUp_) return idle_.empty() ? Way::Fresh : Way::Server;
+    changed_.wait(lock, [&] { return !hereRunning_; });
+    return Way::Here;
+  }
+
+  // Nothing runs and still a run could not start: one server fewer (each
+  // holds a process and a descriptor), else no more fresh starts.
+  void GiveUpAWay() {
+    if (!idle_.empty()) {
+      idle_.back()->Stop();
+      idle_.pop_back();
+      return;
+    }
+    freshGivenUp_ = true;
+  }
+
+  int RunInServer(ForkServer& server, size_t file, FileRun& run) {
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};
+    const int why = StartInServer(server, file, pid, fds);
+    if (why != 0) return CouldNotStart(why, run);
+    run.started = true;
+    DrainBoth(fds[0], fds[1], run.out, run.err);
+    if (server.Wait(pid, run.status) != 0) run.error = "its end went unseen with the server that forked it";
+    return 0;
+  }
+
+  int RunFresh(size_t file, FileRun& run) {
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};
+    const int why = StartFresh(context_.programName, ArgumentsFor(command_, command_.registries[file]), pid, fds);
+    if (why != 0) return CouldNotStart(why, run);
+    run.started = true;
+    DrainBoth(fds[0], fds[1], run.out, run.err);
+    while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
+  }
+
+  static int CouldNotStart(int why, FileRun& run) {
+    run.error = std::strerror(why);
+    return why;
+  }
+
+  // The run in this process, with the program loaded afresh for every file
+  // after the first, and its lines caught as a child's would be.
+  FileRun RunHere(size_t file, std::unique_lock<std::mutex>& lock) {
+    hereRunning_ = true;
+    ++running_;
+    const bool fresh = programUsed_;
+    programUsed_ = true;
+    lock.unlock();
+    FileRun run;
+    std::string error;
+    Context here = context_;
+    if (fresh && !(here.program = (*context_.load)(true, error))) {
+      run.error = error;
+    } else {
+      char* out = nullptr;
+      char* err = nullptr;
+      size_t outSize = 0, errSize = 0;
+      FILE* outStream = open_memstream(&out, &outSize);
+      FILE* errStream = open_memstream(&err, &errSize);
+      if (outStream && errStream) {
+        SetStreams(outStream, errStream);
+        const int code = RunOneFile(here, command_, file);
+        SetStreams(stdout, stderr);
+        run.started = true;
+        run.status = W_EXITCODE(code, 0);
+      } else {
+        run.error = std::strerror(errno);
+      }
+      if (outStream) std::fclose(outStream);
+      if (errStream) std::fclose(errStream);
+      if (out) run.out.assign(out, outSize);
+      if (err) run.err.assign(err, errSize);
+      std::free(out);
+      std::free(err);
+    }
+    lock.lock();
+    hereRunning_ = false;
+    RunEnded();
+    return run;
+  }
+
+  void RunEnded() {
+    --running_;
+    ++freed_;
+    changed_.notify_all();
+  }
+
+  const Context& context_;
   const Command& command_;
-  const std::string program_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<ChildRun> runs_;
-  size_t next_ = 0;       // the next file to take
-  size_t running_ = 0;    // children running now
-  size_t ended_ = 0;      // runs ended
-  size_t lastEnded_ = 0;  // the file whose run ended last
+  std::vector<FileRun> runs_;
+  std::vector<ForkServer*> idle_;  // the servers running and free to take a file
+  bool freshGivenUp_ = false;      // fresh starts could not be had with nothing running
+  bool hereRunning_ = false;       // a file runs in this process now
+  bool programUsed_ = false;       // a file has run in this process's program
+  size_t next_ = 0;                // the next file to take
+  size_t running_ = 0;             // runs going on now
+  size_t freed_ = 0;               // runs ended, each freeing what it held
+  size_t ended_ = 0;               // runs ended
+  size_t lastEnded_ = 0;           // the file whose run ended last
 };
-
-// The command a run of this executable on the file's arguments would parse.
-int RunOneFile(const Context& context, const Command& command, size_t index) {
-  const std::vector<std::string> words = ArgumentsFor(command, command.registries[index]);
-  Command one;
-  std::string error;
-  if (!ParseCommand(words, one, error)) {
-    Complain(context.programName, error);
-    return kExitBadCommandLine;
-  }
-  return RunOnce(context, one);
-}
 
 }  // namespace
 
@@ -292,17 +371,15 @@ int RunEach(const Context& context, const Command& command) {
     // A child of a server: the one file's run, as its own process would do it.
     return RunOneFile(context, command, *file);
   }
-  Batch batch(command, context.programName);
+  Batch batch(context, command, servers);
   std::vector<std::thread> workers;
   try {
-    while (workers.size() < jobs) {
-      ForkServer* server = workers.size() < servers.size() ? &servers[workers.size()] : nullptr;
-      workers.emplace_back([&batch, server] { batch.Work(server); });
-    }
+    while (workers.size() < jobs) workers.emplace_back([&batch] { batch.Work(); });
   } catch (const std::system_error&) {
     // No more threads to be had: the ones there are take every file.
   }
-  if (workers.empty()) batch.Work(servers.empty() ? nullptr : &servers.front());
+  // Not even one: this thread runs the files, then reports them.
+  if (workers.empty()) batch.Work();
   const bool allDone = batch.ReportInOrder();
   for (std::thread& worker : workers) worker.join();
   return allDone ? kExitDone : kExitFailed;

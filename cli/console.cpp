@@ -12,6 +12,8 @@ namespace cli {
 namespace {
 
 std::string linePrefix;
+FILE* outStream = stdout;
+FILE* errStream = stderr;
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -57,14 +59,19 @@ void Line(FILE* stream, const std::string& text) {
 
 }  // namespace
 
+void SetStreams(FILE* out, FILE* err) {
+  outStream = out;
+  errStream = err;
+}
+
 void SetLinePrefix(std::string prefix) { linePrefix = std::move(prefix); }
 
-void Out(std::u16string_view text) { Line(stdout, linePrefix + Printable(text)); }
-void Err(std::u16string_view text) { Line(stderr, linePrefix + Printable(text)); }
-void OutRaw(std::string_view utf8) { Line(stdout, std::string(utf8)); }
+void Out(std::u16string_view text) { Line(outStream, linePrefix + Printable(text)); }
+void Err(std::u16string_view text) { Line(errStream, linePrefix + Printable(text)); }
+void OutRaw(std::string_view utf8) { Line(outStream, std::string(utf8)); }
 
 void Complain(std::string_view programName, std::string_view utf8) {
-  Line(stderr, Printable(host::ToUtf16(std::string(programName) + ": " + std::string(utf8))));
+  Line(errStream, Printable(host::ToUtf16(std::string(programName) + ": " + std::string(utf8))));
 }
 
 std::string Printable(std::u16string_view text) { return Encode(text, false); }

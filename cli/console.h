@@ -4,6 +4,7 @@
 
 #include <wintypes.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "frontend/frontend.h"
 
 namespace cli {
+
+// Where the lines go: stdout and stderr, unless a file's run in a batch's
+// own process catches them as a child's would be.
+void SetStreams(FILE* out, FILE* err);
 
 // "FILE: " while a registry file is worked on; empty otherwise.
 void SetLinePrefix(std::string prefix);

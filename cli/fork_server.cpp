@@ -20,10 +20,11 @@ struct Request {
   uint64_t index;
 };
 
-// A reply: the errno that kept the child from being forked, or its status.
+// The replies to a request, in order: the child forked (its pid, or the
+// errno that kept it from being forked), then, for a forked one, its status.
 struct Reply {
   int32_t error;
-  int32_t status;
+  int32_t value;  // the pid, then the status as waitpid gives it
 };
 
 bool OnlyThread() {
@@ -102,6 +103,7 @@ void ForkServer::Stop() {
 
 std::optional<size_t> ForkServer::StartAll(std::vector<ForkServer>& servers, size_t count) {
   if (!OnlyThread()) return std::nullopt;
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   // Nothing buffered is to be written again by every child.
   std::fflush(nullptr);
   servers.reserve(count);
@@ -156,44 +158,58 @@ std::optional<size_t> ForkServer::ServeUntilAsked(int socket) {
       close(fds[1]);
       return static_cast<size_t>(request.index);
     }
-    Reply reply{};
+    const Reply forked{child < 0 ? errno : 0, child};
     close(fds[0]);
     close(fds[1]);
-    if (child < 0) {
-      reply.error = errno;
-    } else {
-      int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      reply.status = status;
+    if (SendAll(socket, &forked, sizeof forked, nullptr, 0) != static_cast<ssize_t>(sizeof forked)) _exit(0);
+    if (child < 0) continue;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (SendAll(socket, &reply, sizeof reply, nullptr, 0) != static_cast<ssize_t>(sizeof reply)) _exit(0);
+    const Reply ended{0, status};
+    if (SendAll(socket, &ended, sizeof ended, nullptr, 0) != static_cast<ssize_t>(sizeof ended)) _exit(0);
   }
 }
 
-int ForkServer::Start(size_t index, int out, int err) {
-  const Request request{index};
-  const int fds[2] = {out, err};
-  if (SendAll(socket_, &request, sizeof request, fds, 2) == static_cast<ssize_t>(sizeof request)) return 0;
-  const int why = errno != 0 ? errno : EPIPE;
-  Stop();
-  return why;
-}
+namespace {
 
-int ForkServer::Wait(int& status) {
-  Reply reply{};
+// The next reply, or false when the server is gone.
+bool NextReply(int socket, Reply& reply) {
   int fds[2];
-  const ssize_t got = ReceiveAll(socket_, &reply, sizeof reply, fds);
+  const ssize_t got = ReceiveAll(socket, &reply, sizeof reply, fds);
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
-  if (got != static_cast<ssize_t>(sizeof reply)) {
-    // The server is gone, and with it what became of the child.
+  return got == static_cast<ssize_t>(sizeof reply);
+}
+
+}  // namespace
+
+int ForkServer::Start(size_t index, int out, int err, pid_t& child) {
+  const Request request{index};
+  const int fds[2] = {out, err};
+  Reply forked{};
+  if (SendAll(socket_, &request, sizeof request, fds, 2) != static_cast<ssize_t>(sizeof request) ||
+      !NextReply(socket_, forked)) {
     Stop();
     return EPIPE;
   }
-  status = reply.status;
-  return reply.error;
+  child = forked.value;
+  return forked.error;
+}
+
+int ForkServer::Wait(pid_t child, int& status) {
+  Reply ended{};
+  if (NextReply(socket_, ended)) {
+    status = ended.value;
+    return 0;
+  }
+  // Once the server has ended, its child is this process's, as its subreaper.
+  Stop();
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 }  // namespace cli

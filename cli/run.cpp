@@ -140,13 +140,14 @@ int RunCommandLine(std::string_view exeName, std::span<const std::string> args, 
   host::FrontEnd* const before = host::CurrentFrontEnd();
   ConsoleFrontEnd console(before);
   context.console = &console;
+  context.load = &load;
   host::SetFrontEnd(&console);
   int code;
   if (command.verb == Verb::PackageShow || command.verb == Verb::PackageInstall) {
     // A package is read, and installed, by the device's installer: the
     // program does not start for it.
     code = command.verb == Verb::PackageShow ? ShowPackage(context, command) : InstallPackage(context, command);
-  } else if (!(context.program = load(error))) {
+  } else if (!(context.program = load(false, error))) {
     Complain(context.programName, error);
     code = kExitFailed;
   } else {

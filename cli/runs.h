@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/program.h"
 
 struct AppState;
 struct ProgramCalls;
@@ -16,6 +17,7 @@ class ConsoleFrontEnd;
 struct Context {
   std::string programName;              // the executable's, as its messages use it
   const ProgramCalls* program = nullptr;  // null for the commands that need no program
+  const ProgramLoader* load = nullptr;    // where the program came from
   ConsoleFrontEnd* console = nullptr;
 };
 

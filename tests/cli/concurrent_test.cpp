@@ -135,7 +135,11 @@ class AtAnExactPoint : public ProgramFixture {
     testing::internal::CaptureStderr();
     // The command line with the program linked in, where the executable
     // loads its module.
-    const cli::ProgramLoader linked = [](std::string&) { return QuendarProgramCalls(); };
+    const cli::ProgramLoader linked = [](bool fresh, std::string& error) -> const ProgramCalls* {
+      if (!fresh) return QuendarProgramCalls();
+      error = "the linked program cannot start afresh";
+      return nullptr;
+    };
     result.code = cli::RunCommandLine("quendar", args, linked);
     result.out = testing::internal::GetCapturedStdout();
     result.err = testing::internal::GetCapturedStderr();

@@ -14,7 +14,13 @@ class CommandLineInProgram : public ProgramFixture {
  protected:
   int RunCommand(std::vector<std::string> args) {
     args.insert(args.end(), {"--image", image_.string()});
-    const cli::ProgramLoader linked = [](std::string&) { return QuendarProgramCalls(); };
+    // Linked in, the program cannot start afresh, which only a batch run in
+    // the command line's own process would need.
+    const cli::ProgramLoader linked = [](bool fresh, std::string& error) -> const ProgramCalls* {
+      if (!fresh) return QuendarProgramCalls();
+      error = "the linked program cannot start afresh";
+      return nullptr;
+    };
     return cli::RunCommandLine("quendar", args, linked);
   }
 };
