@@ -112,7 +112,7 @@ bool MountImageForRun(const Options& options, std::string_view exeName, std::str
   }
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    error = Quote(dir) + ": no such folder";
+    error = Quote(dir) + (fs::exists(dir, ec) ? ": not a folder" : ": no such folder");
     return false;
   }
   if (!image::IsImage(dir)) {

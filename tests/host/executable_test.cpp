@@ -104,6 +104,11 @@ TEST(Executable, RunRefusalsLeaveTheFolderAlone) {
   RunResult missing = Launch({"--image", (dir / "nowhere").string(), "--screenshot", (dir / "s.png").string()});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
+  // A file where the image should be is no folder, rather than a missing one.
+  std::ofstream(dir / "afile") << "x";
+  RunResult file = Launch({"--image", (dir / "afile").string(), "--screenshot", (dir / "s.png").string()});
+  EXPECT_EQ(file.code, 1);
+  EXPECT_EQ(file.err, "quendar: \"" + (dir / "afile").string() + "\": not a folder\n");
 
   // A name with control characters is one line, with them written \u00XX.
   RunResult controls =
