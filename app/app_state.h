@@ -5,6 +5,8 @@
 #include <afxstr.h>
 #include <windows.h>
 
+#include "quendar_version.h"
+
 struct AppState {
   // Registry scratch, shared by every store operation (they never overlap).
   LONG lastRegResult = 0;
@@ -17,7 +19,7 @@ struct AppState {
 
   CString browseFolder{TEXT("\\")};
   CString shortcutFolder{TEXT("\\")};
-  CString versionText{TEXT("0.4.1")};
+  CString versionText{u"" QUENDAR_VERSION};  // the build's version
   CString lastBrowseExt{TEXT("lnk")};
   CString manilaKeyPath{TEXT("Software\\HTC\\Manila")};
   CString manila2dKeyPath{TEXT("Software\\HTC\\Manila2D\\Home")};

@@ -77,9 +77,10 @@ bool VersionLine(std::string& out, std::string& error) {
     error = "the program's version resource names no product";
     return false;
   }
-  const WORD* v = info.fileVersion;
-  out = product + " " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
-        std::to_string(v[3]);
+  // Three numbers, as a release names itself; the fourth only when it counts.
+  const WORD* v = info.productVersion;
+  out = product + " " + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]);
+  if (v[3] != 0) out += "." + std::to_string(v[3]);
   return true;
 }
 

@@ -44,8 +44,9 @@ HINSTANCE ProgramInstance();
 // ProgramInstance()'s resources.
 bool RegisterProgramResources(std::span<const BYTE> res, std::string& error);
 
-// "<ProductName> <file version>" from the registered version resource, such
-// as "Tool 1.2.3.0"; false with an error when it is missing or malformed.
+// "<ProductName> <product version>" from the registered version resource,
+// such as "Tool 1.2.3" (a fourth number only when it is not 0); false with an
+// error when it is missing or malformed.
 bool VersionLine(std::string& out, std::string& error);
 
 // --new-image: creates the image the options describe (profile by home-screen

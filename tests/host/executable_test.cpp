@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quendar_version.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +42,8 @@ TEST(Executable, HelpVersionAndBadCommandLines) {
 
   RunResult version = Launch({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "Quendar 0.4.1.0\n");
+  // The project's version, as the program's version resource holds it.
+  EXPECT_EQ(version.out, "Quendar " QUENDAR_VERSION "\n");
 
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--bogus"}, {"extra"}, {"--image"}, {"--new-image", "x"}}) {

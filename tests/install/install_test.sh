@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The installed program, case by case:
-#   install_test.sh CASE STAGE BUILD MODULES-LIST VERSION
+#   install_test.sh CASE STAGE BUILD MODULES-LIST VERSION MODULE-DIR
 # "stage" installs the build into STAGE with DESTDIR (prefix /usr); every
 # other case checks what is there. The runs copy the installed tree elsewhere
 # and run it from a scratch folder with a bare environment, so that nothing
 # of the build tree is within its reach.
 set -uo pipefail
 
-case_name=$1 stage=$2 build=$3 modules_list=$4 version=$5
+case_name=$1 stage=$2 build=$3 modules_list=$4 version=$5 module_dir=$6
 prefix=$stage/usr
 failures=0
 
@@ -43,13 +43,13 @@ case_stage() {
 case_layout() {
   [[ -x $prefix/bin/quendar ]] || fail "no executable bin/quendar"
   expect "bin/ holds only the executable" "$(ls "$prefix/bin")" "quendar"
-  expect "lib/quendar holds every module" "$(ls "$prefix/lib/quendar")" "$(sort "$modules_list")"
+  expect "$module_dir holds every module" "$(ls "$prefix/$module_dir")" "$(sort "$modules_list")"
   local size
   for size in 16 32 48 64 128 256; do
     expect "icon ${size}x${size}" "$(png_size "$prefix/share/icons/hicolor/${size}x${size}/apps/quendar.png")" \
       "${size}x${size}"
   done
-  for file in share/applications/quendar.desktop share/man/man1/quendar.1 share/icons/hicolor/scalable/apps/quendar.svg \
+  for file in share/applications/quendar.desktop share/man/man1/quendar.1.gz share/icons/hicolor/scalable/apps/quendar.svg \
     share/bash-completion/completions/quendar share/zsh/vendor-completions/_quendar; do
     [[ -f $prefix/$file ]] || fail "no $file"
   done
@@ -58,7 +58,7 @@ case_layout() {
   # it.
   local elf stripped
   stripped=$(mktemp "${TMPDIR:-/tmp}/quendar-stripped-$$-XXXXXX")
-  for elf in "$prefix/bin/quendar" "$prefix"/lib/quendar/*; do
+  for elf in "$prefix/bin/quendar" "$prefix/$module_dir"/*; do
     [[ $(readelf -d "$elf") == *"PATH"*"$build"* ]] && fail "$elf has a run path into $build"
     strip -o "$stripped" "$elf" || fail "strip $elf"
     if grep -qF "$build" "$stripped"; then fail "$elf names $build"; fi
@@ -74,10 +74,10 @@ case_runs() {
   # A prefix moved after installing finds its module from the executable's
   # own place.
   cp -a "$prefix" "$root/moved"
-  local exe=$root/moved/bin/quendar module=$root/moved/lib/quendar/Quendar.so
+  local exe=$root/moved/bin/quendar module=$root/moved/$module_dir/Quendar.so
   run() { (cd "$root" && env -i PATH=/usr/bin:/bin HOME="$root/home" XDG_DATA_HOME="$root/data" "$@"); }
 
-  expect "--version" "$(run "$exe" --version)" "Quendar $version.0"
+  expect "--version" "$(run "$exe" --version)" "Quendar $version"
   # The loader says which module files it opened.
   run env LD_DEBUG=files "$exe" --version >/dev/null 2>"$root/loads.txt"
   grep -qF "file=$module " "$root/loads.txt" || fail "the installed executable did not load $module"
@@ -110,10 +110,11 @@ case_desktop_entry() {
   desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
   expect "Exec" "$(sed -n 's/^Exec=//p' "$entry")" "quendar"
   expect "Icon" "$(sed -n 's/^Icon=//p' "$entry")" "quendar"
+  expect "the version it names" "$(sed -n 's/^X-Quendar-Version=//p' "$entry")" "$version"
 }
 
 case_manual_page() {
-  local page=$prefix/share/man/man1/quendar.1
+  local page=$prefix/share/man/man1/quendar.1.gz
   expect "man --warnings" "$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" ""
   # Lines long enough that nothing is broken or hyphenated.
   local text
@@ -132,6 +133,23 @@ case_manual_page() {
     printf '%s\n' "quendar softkeys show" "quendar softkeys set" "quendar softkeys reset" \
       "quendar shortcut add" "quendar shortcut list" F1 F2 F9 F12 Ctrl+R "Exit status: 0 done, 1 the run failed" \
       "Exit status: 0 done (every file)" "\$XDG_DATA_HOME/quendar/image" "~/.local/share/quendar/image")
+  # The version the page names is the build's.
+  [[ $(zcat "$page" | grep '^\.TH ') == *"Quendar $version"* ]] || fail "the page's title does not name Quendar $version"
+
+  # Each command starts a paragraph of its own: its name alone on a line
+  # after a blank one, then the whole of its description in --help as one
+  # paragraph (one line, at this width).
+  local command description paragraph commands=0
+  while IFS=$'\t' read -r command description; do
+    commands=$((commands + 1))
+    paragraph=$(awk -v tag="       $command" 'found { print; exit } prev == "" && $0 == tag { found = 1 } { prev = $0 }' <<<"$text")
+    expect "the paragraph of $command" "$(tr -s ' ' <<<"$paragraph" | sed 's/^ //')" "$description"
+  done < <(awk '
+    /^  (softkeys|shortcut|package) [a-z]+  +[^ ]/ { if (name) print name "\t" text; name = $1 " " $2; $1 = $2 = ""; text = $0; next }
+    name && /^   +[^ ]/ { text = text " " $0; next }
+    name { print name "\t" text; name = "" }
+    END { if (name) print name "\t" text }' <<<"$help" | tr -s ' ' | sed 's/\t /\t/')
+  expect "commands described in --help" "$commands" 8
 }
 
 case_bash_completion() {
@@ -245,14 +263,27 @@ case_debian_package() {
   done
   local contents file
   contents=$(dpkg-deb -c "$deb")
-  for file in usr/bin/quendar usr/lib/quendar/Quendar.so usr/share/applications/quendar.desktop \
-    usr/share/man/man1/quendar.1; do
+  for file in usr/bin/quendar "usr/$module_dir/Quendar.so" usr/share/applications/quendar.desktop \
+    usr/share/man/man1/quendar.1.gz usr/share/doc/quendar/changelog.gz usr/share/doc/quendar/copyright; do
     grep -q " \./$file\$" <<<"$contents" || fail "the package has no /$file"
   done
   # Its files, unpacked anywhere, run.
   dpkg-deb -x "$deb" "$root/unpacked"
   expect "the packaged --version" "$(cd "$root" && env -i PATH=/usr/bin:/bin "$root/unpacked/usr/bin/quendar" --version)" \
-    "Quendar $version.0"
+    "Quendar $version"
+  # Its binaries ship stripped: no debugging information, no symbol table.
+  local elf
+  for elf in "$root/unpacked/usr/bin/quendar" "$root/unpacked/usr/$module_dir"/*; do
+    if readelf -S "$elf" | grep -qE '\.debug_|\.symtab'; then fail "$elf is not stripped"; fi
+  done
+  # A package Debian's checker passes: no error, no warning.
+  if command -v lintian >/dev/null; then
+    local report
+    report=$(lintian --fail-on none "$deb" 2>&1 | grep -E '^[EW]: ')
+    expect "lintian's errors and warnings" "$report" ""
+  else
+    echo "lintian is not installed (tools/setup.sh installs it): not run" >&2
+  fi
 }
 
 "case_$case_name"
