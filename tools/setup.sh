@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   help2man man-db desktop-file-utils dpkg-dev zsh
   pkg-config libgcab-dev libmspack-dev libxml2-dev gcab cabextract libxml2-utils
-  lintian xvfb util-linux
+  lintian xvfb util-linux libxcb1-dev
 )
 
 missing=()

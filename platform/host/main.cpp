@@ -1,9 +1,11 @@
 // The executable: the command line, the device image, and the device's run
 // with the program's module on the screen, which is a module of its own.
+#include "host/display.h"
 #include "host/launcher.h"
 #include "host/options.h"
 #include "host/program_module.h"
 #include "host/screen_module.h"
+#include "host/startup_error.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,20 +69,31 @@ int main(int argc, char** argv) {
   }
 
   const bool screenshot = !options.screenshot.empty() || !options.homeScreenshot.empty();
-  if (!screenshot && !launcher::HasDisplay())
-    return Fail(exe, "no display to show the device on (DISPLAY and WAYLAND_DISPLAY are unset); run with "
-                     "--screenshot FILE to get a picture of the screen instead",
-                launcher::kExitFailed);
+  if (!screenshot) {
+    if (!launcher::HasDisplay())
+      return Fail(exe, "no display to show the device on (DISPLAY and WAYLAND_DISPLAY are unset); run with "
+                       "--screenshot FILE to get a picture of the screen instead",
+                  launcher::kExitFailed);
+    // Asked before anything is made: the toolkit ends the process on a
+    // display it cannot open.
+    std::string display;
+    if (!launcher::DisplayAnswers(display)) return Fail(exe, "cannot open display " + display, launcher::kExitFailed);
+  }
   // A picture needs no display: it is rendered off screen unless the user
   // chose a platform.
   if (screenshot && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  if (!launcher::MountImageForRun(options, exe, error) || !launcher::InstallProgramFile(error))
-    return Fail(exe, error, launcher::kExitFailed);
+  // The screen's module lives where the program's does.
+  const auto screen = module.parent_path() / QUENDAR_SCREEN_FILE;
+  if (!launcher::MountImageForRun(options, exe, error) || !launcher::InstallProgramFile(error)) {
+    const int code = Fail(exe, error, launcher::kExitFailed);
+    // A run that would have shown the device shows why it cannot.
+    if (!screenshot) launcher::ShowWhereNoTerminal({exe, argv[0], module, screen}, exe + ": " + error);
+    return code;
+  }
 
   const launcher::ScreenRun run{exe, argv[0], &options, module};
-  // The screen's module lives where the program's does.
-  const int code = launcher::RunOnScreen(module.parent_path() / QUENDAR_SCREEN_FILE, run, error);
+  const int code = launcher::RunOnScreen(screen, run, error);
   if (!error.empty()) return Fail(exe, error, code);
   return code;
 }

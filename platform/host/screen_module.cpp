@@ -22,4 +22,13 @@ int RunOnScreen(const std::filesystem::path& module, const ScreenRun& run, std::
   return entry(run, error);
 }
 
+bool ShowErrorBox(const std::filesystem::path& module, const ErrorBox& box) {
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return false;
+  auto* entry = reinterpret_cast<ErrorBoxEntry*>(dlsym(handle, kErrorBoxEntryName));
+  if (!entry) return false;
+  entry(box);
+  return true;
+}
+
 }  // namespace host::launcher

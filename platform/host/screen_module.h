@@ -6,9 +6,11 @@
 #pragma once
 
 #include "host/options.h"
+#include "resources/host_resources.h"
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace host::launcher {
 
@@ -30,6 +32,24 @@ inline constexpr char kScreenEntryName[] = "QuendarRunScreen";
 // be loaded is kExitFailed with its error.
 int RunOnScreen(const std::filesystem::path& module, const ScreenRun& run, std::string& error);
 
+// A start-up error as the desktop shows one: for a run that would have shown
+// the device, started where nobody reads its standard error.
+struct ErrorBox {
+  std::string title;  // the box's caption
+  char* argv0 = nullptr;
+  std::string text;
+  std::vector<resources::IconImage> icon;  // the program's icon, each of its images; empty: none
+};
+
+// The module's entry for it: shows `box` and returns once it is closed.
+using ErrorBoxEntry = void(const ErrorBox& box);
+inline constexpr char kErrorBoxEntryName[] = "QuendarShowErrorBox";
+
+// Loads the screen's module `module` and shows `box` with it. False when the
+// module cannot be loaded or has no such entry.
+bool ShowErrorBox(const std::filesystem::path& module, const ErrorBox& box);
+
 }  // namespace host::launcher
 
 extern "C" host::launcher::ScreenEntry QuendarRunScreen;
+extern "C" host::launcher::ErrorBoxEntry QuendarShowErrorBox;
