@@ -15,7 +15,10 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadCommandLine = 2;
 
 // Runs the command `args` (the words after the executable's name) as
-// `exeName`, with the program `load` gives, and returns the exit status.
-int RunCommandLine(std::string_view exeName, std::span<const std::string> args, const ProgramLoader& load);
+// `exeName`, with the program `load` gives, and returns the exit status. A
+// command that reads or writes packages first calls `toSharedRuntime`, when
+// given: the package formats' libraries bring the shared C++ runtime.
+int RunCommandLine(std::string_view exeName, std::span<const std::string> args, const ProgramLoader& load,
+                   void (*toSharedRuntime)() = nullptr);
 
 }  // namespace cli

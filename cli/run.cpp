@@ -122,7 +122,8 @@ int RunOnce(const Context& context, const Command& command) {
   return command.registries.empty() ? RunOnImage(context, command) : RunOnFile(context, command);
 }
 
-int RunCommandLine(std::string_view exeName, std::span<const std::string> args, const ProgramLoader& load) {
+int RunCommandLine(std::string_view exeName, std::span<const std::string> args, const ProgramLoader& load,
+                   void (*toSharedRuntime)()) {
   Context context;
   context.programName = exeName;
   Command command;
@@ -131,6 +132,11 @@ int RunCommandLine(std::string_view exeName, std::span<const std::string> args, 
     Complain(context.programName, error + " (try '" + context.programName + " --help')");
     return kExitBadCommandLine;
   }
+  // The package formats' XML library needs ICU, and ICU the shared C++
+  // runtime, which this process may not be built on.
+  const bool packages =
+      command.verb == Verb::Package || command.verb == Verb::PackageShow || command.verb == Verb::PackageInstall;
+  if (packages && toSharedRuntime) toSharedRuntime();
   if (command.verb == Verb::Help) {
     std::string usage = UsageText(context.programName);
     usage.pop_back();  // the line's own end

@@ -4,8 +4,9 @@
 
 namespace host::launcher {
 
-int RunProgramTool(std::string_view exeName, std::span<const std::string> args, const std::filesystem::path& module) {
-  return cli::RunCommandLine(exeName, args, cli::ModuleLoader(module));
+int RunProgramTool(std::string_view exeName, std::span<const std::string> args, const std::filesystem::path& module,
+                   void (*toSharedRuntime)()) {
+  return cli::RunCommandLine(exeName, args, cli::ModuleLoader(module), toSharedRuntime);
 }
 
 }  // namespace host::launcher

@@ -377,6 +377,23 @@ int main(int argc, char** argv) {
   const Batch showBatch = MeasureBatch(dir, batchFiles, cores, runs,
                                   [](int) { return std::vector<std::string>{"softkeys", "show"}; });
   PrintBatch("softkeys show", showBatch, cores, kDevices, "");
+
+  // What a command's start costs: show on one of those small files, with the
+  // C++ runtime linked into the command line and with the shared one (the
+  // device's executable runs the same command line), against file_floor.
+  std::vector<double> startFloor, startLinked, startShared;
+  const std::string small = devicePaths.front().string();
+  for (int run = 0; run < 30 * runs; ++run) {
+    startFloor.push_back(Run({"read", small}, FILE_FLOOR_EXE).seconds);
+    startLinked.push_back(Run({"softkeys", "show", small}).seconds);
+    startShared.push_back(Run({"softkeys", "show", small}, QUENDAR_DEVICE_EXE).seconds);
+  }
+  std::printf("a command's start: softkeys show on one of them (process), medians of %d\n", 30 * runs);
+  std::printf("  file_floor read:                        %6.3f ms\n", Median(startFloor) * 1e3);
+  std::printf("  runtime linked in (quendar):            %6.3f ms   %.2fx\n", Median(startLinked) * 1e3,
+              Median(startLinked) / Median(startFloor));
+  std::printf("  shared runtime (quendar-device):        %6.3f ms   %.2fx\n", Median(startShared) * 1e3,
+              Median(startShared) / Median(startFloor));
   fs::remove_all(dir);
   return 0;
 }

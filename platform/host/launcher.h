@@ -74,9 +74,13 @@ bool IsProgramCommandLine(std::span<const std::string> args);
 // The program's own command line, run without a screen and without a boot:
 // a tool of the program's, linked into the executable, defines it. `args` are
 // the arguments after the executable's name; `module` is the program's
-// module, loaded only when the command needs the program. Returns the exit
-// status.
-int RunProgramTool(std::string_view exeName, std::span<const std::string> args, const std::filesystem::path& module);
+// module, loaded only when the command needs the program. `toSharedRuntime`,
+// when given, runs the command afresh as this process in the executable on
+// the shared C++ runtime, and does not return: the tool calls it first for a
+// command whose libraries bring that runtime, so that no process holds two.
+// Returns the exit status.
+int RunProgramTool(std::string_view exeName, std::span<const std::string> args, const std::filesystem::path& module,
+                   void (*toSharedRuntime)());
 
 // ---- The program on the emulated device ----
 

@@ -1,5 +1,7 @@
 // The executable: the command line, the device image, and the device's run
 // with the program's module on the screen, which is a module of its own.
+// Built twice (see CMakeLists.txt): the command line's, which hands a run
+// that shows the device to the device's.
 #include "host/display.h"
 #include "host/launcher.h"
 #include "host/options.h"
@@ -7,7 +9,9 @@
 #include "host/screen_module.h"
 #include "host/startup_error.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <unistd.h>
 #include <string>
@@ -17,21 +21,40 @@ namespace launcher = host::launcher;
 
 namespace {
 
+char** startArgv = nullptr;
+
 int Fail(const std::string& exe, const std::string& error, int code) {
   std::fprintf(stderr, "%s: %s\n", exe.c_str(), launcher::PrintableLine(error).c_str());
   return code;
 }
 
+#ifndef QUENDAR_SHOWS_THE_DEVICE
+// This run, started again as this process in the executable built on the
+// shared C++ runtime, which Qt and the package formats' libraries bring.
+[[noreturn]] void StartOnSharedRuntime() {
+  const auto device = launcher::ModuleFolder() / QUENDAR_DEVICE_FILE;
+  std::fflush(stdout);
+  execv(device.c_str(), startArgv);
+  Fail(launcher::ExeBaseName(startArgv[0] ? startArgv[0] : ""),
+       "cannot start \"" + device.string() + "\": " + std::strerror(errno), launcher::kExitFailed);
+  _exit(launcher::kExitFailed);
+}
+constexpr void (*kToSharedRuntime)() = &StartOnSharedRuntime;
+#else
+constexpr void (*kToSharedRuntime)() = nullptr;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  startArgv = argv;
   const std::string exe = launcher::ExeBaseName(argc > 0 ? argv[0] : "");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto module = launcher::ModuleFolder() / QUENDAR_MODULE_FILE;
   // A command for the program itself: it runs without a screen, loads the
   // program only when it needs it, and decides what to work on.
   if (launcher::IsProgramCommandLine(args)) {
-    const int code = launcher::RunProgramTool(exe, args, module);
+    const int code = launcher::RunProgramTool(exe, args, module, kToSharedRuntime);
     // The command has stored and said everything; what the process holds
     // goes with it at once instead of being freed and unloaded piece by piece.
     std::fflush(stdout);
@@ -49,7 +72,7 @@ int main(int argc, char** argv) {
       std::fputs("\n", stdout);
       std::fflush(stdout);
       const std::string programHelp[] = {"--help"};
-      return launcher::RunProgramTool(exe, programHelp, module);
+      return launcher::RunProgramTool(exe, programHelp, module, nullptr);
     }
     case launcher::Mode::Version: {
       std::string line;
@@ -67,6 +90,10 @@ int main(int argc, char** argv) {
       return launcher::kExitOk;
     case launcher::Mode::Run: break;
   }
+#ifndef QUENDAR_SHOWS_THE_DEVICE
+  // The screen needs Qt, and Qt the shared C++ runtime.
+  StartOnSharedRuntime();
+#endif
 
   const bool screenshot = !options.screenshot.empty() || !options.homeScreenshot.empty();
   if (!screenshot) {

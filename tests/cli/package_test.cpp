@@ -686,6 +686,19 @@ TEST(Package, FailedStoreChangesNothingAndSaysUnsuccessfulWithTheReason) {
   }
 }
 
+// An image that cannot be mounted is an unsuccessful install too, in the
+// device's words, with the reason on stderr.
+TEST(Package, IntoAMissingImageIsUnsuccessful) {
+  const fs::path dir = Scratch("missing");
+  const fs::path package = dir / "remap.xml";
+  WriteFile(package, Document(Keyed("<parm name=\"x\" value=\"1\" datatype=\"integer\"/>")));
+  Result r = Quendar({"package", "install", package.string(), "--image", (dir / "nowhere").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Installation of remap.xml was unsuccessful.\n");
+  EXPECT_EQ(r.err, "quendar: \"" + (dir / "nowhere").string() + "\": no such folder\n");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
 // Under a file-size limit the package fails as on a full disk: one line, the
 // package that was there kept, no temporary left, no death by the signal.
 TEST(Package, FileSizeLimitIsAFailedWriteThatKeepsTheOldPackage) {

@@ -150,33 +150,54 @@ TEST(Executable, DefaultImageIsMadeOnceAndReused) {
 
 // Qt is the screen's module's alone: the command line, the help, the version
 // and a new image map none of it; a run with a screen does.
-TEST(Executable, OnlyARunWithAScreenLoadsQt) {
+// Qt only where the device is shown; and one C++ runtime in every process:
+// the command line's own, linked into it, or the shared one, which the
+// device's executable is built on and which Qt and the package formats'
+// libraries bring, loaded with that executable and never into a process
+// running on the other.
+TEST(Executable, OnlyARunWithAScreenLoadsQtAndNoProcessTwoRuntimes) {
   const fs::path dir = Fresh("qt");
   const std::string image = (dir / "image").string();
+  const std::string registry = (dir / "image" / "registry.reg").string();
   ASSERT_EQ(Launch({"--new-image", image, "--home-screen", "today"}).code, 0);
   struct Case {
     std::vector<std::string> args;
     bool qt;
+    bool sharedRuntime;
   };
   const Case cases[] = {
-      {{"softkeys", "show", "--image", image}, false},
-      {{"softkeys", "set", "left", "--label", "L", "--target", "T", "--registry", (dir / "image" / "registry.reg").string()},
-       false},
-      {{"--help"}, false},
-      {{"--version"}, false},
-      {{"--new-image", (dir / "second").string(), "--home-screen", "touchflo"}, false},
-      {{"--image", image, "--home-screenshot", (dir / "home.png").string()}, true},
+      {{"softkeys", "show", "--image", image}, false, false},
+      {{"softkeys", "set", "left", "--label", "L", "--target", "T", "--registry", registry}, false, false},
+      {{"softkeys", "show", registry, registry, "--jobs", "2"}, false, false},
+      {{"--help"}, false, false},
+      {{"--version"}, false, false},
+      {{"--new-image", (dir / "second").string(), "--home-screen", "touchflo"}, false, false},
+      {{"softkeys", "package", "--output", (dir / "p.cab").string(), "--image", image}, false, true},
+      {{"package", "show", (dir / "p.cab").string()}, false, true},
+      {{"package", "install", (dir / "p.cab").string(), "--image", image}, false, true},
+      {{"--image", image, "--home-screenshot", (dir / "home.png").string()}, true, true},
   };
   for (const Case& c : cases) {
     const std::string what = c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : "");
     // The loader's own account of every library it maps, in files by process.
     const fs::path log = Fresh("loader");
-    RunResult r = Launch(c.args, {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + (log / "ld").string()});
+    RunResult r = Launch(c.args, {"LD_DEBUG=libs,files", "LD_DEBUG_OUTPUT=" + (log / "ld").string()});
     EXPECT_EQ(r.code, 0) << what << ": " << r.err;
     std::string mapped;
     for (const auto& entry : fs::directory_iterator(log)) mapped += Slurp(entry.path());
     ASSERT_NE(mapped.find("libc.so"), std::string::npos) << what << ": no loader log";
     EXPECT_EQ(mapped.find("libQt6") != std::string::npos, c.qt) << what;
+    // The shared runtime comes only as the device's executable's own, named
+    // by the executable it was started as.
+    std::istringstream lines(mapped);
+    bool shared = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("file=libstdc++.so") == std::string::npos || line.find("needed by") == std::string::npos) continue;
+      shared = true;
+      EXPECT_NE(line.find("needed by " + fs::path(QUENDAR_EXE).filename().string() + " ["), std::string::npos)
+          << what << ": " << line;
+    }
+    EXPECT_EQ(shared, c.sharedRuntime) << what;
   }
 }
 
