@@ -1,6 +1,7 @@
 # bash completion for quendar (zsh runs it too): the launcher's options, the
 # program's commands and options, and their values (directories, files,
-# home-screen names, zoom factors, the softkey's side).
+# home-screen names, zoom factors, the softkey's side); after a store's
+# command, a word that is no option is a registry file.
 
 _quendar_complete() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=
@@ -67,6 +68,17 @@ _quendar_complete() {
         else
           choices='--image --jobs --label --registry --target'
         fi ;;
+    esac
+    # The store's commands take registry files as plain words too.
+    case "${words[0]-} ${words[1]-}" in
+      'softkeys show' | 'softkeys reset' | 'softkeys package' | 'softkeys set')
+        if [[ $cur != -* && $choices != 'left right' ]]; then
+          compopt -o filenames 2>/dev/null
+          COMPREPLY=($(compgen -f -- "$cur"))
+          return
+        fi ;;
+    esac
+    case "${words[0]-} ${words[1]-}" in
       'package ') choices='install show' ;;
       'package show' | 'package install')
         # First the package file, then the options.

@@ -193,6 +193,8 @@ case_bash_completion() {
     "quendar --image images/|images/tf3d"
     "quendar --image = images/|images/tf3d"
     "quendar softkeys show --registry images/|images/exported.reg images/tf3d"
+    "quendar softkeys show images/|images/exported.reg images/tf3d"
+    "quendar softkeys set left --label L images/e|images/exported.reg"
     "quendar --image images/tf3d --z|--zoom"
   )
   local entry line want
