@@ -288,6 +288,10 @@ case_debian_package() {
   fi
 }
 
+# Two runs of the suite share the stage: its installing holds its lock
+# alone, each case holds it shared, so that no case reads a stage half made.
+exec {lock}>"$stage.lock"
+if [[ $case_name == stage ]]; then flock -x "$lock"; else flock -s "$lock"; fi
 "case_$case_name"
 if ((failures)); then
   echo "$case_name: $failures failure(s)" >&2
