@@ -518,7 +518,9 @@ TEST(Softkeys, ErrorLinesEscapeControlsAndShortenLongValues) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-    if (!c.err.empty()) EXPECT_EQ(r.err, c.err);
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    }
   }
   // The prefix of a file whose name holds a carriage return.
   Result r = Quendar({"softkeys", "show", "--registry", (dir / "a\rb.reg").string()});
