@@ -146,9 +146,25 @@ void Driver::TapListItem(const QString& text, bool twice) {
 
 QImage Driver::Screenshot(const std::string& name) {
   QImage image = frontEnd_.Grab();
-  std::filesystem::create_directories(SCREENSHOT_DIR);
-  EXPECT_TRUE(image.save(QString::fromStdString(std::string(SCREENSHOT_DIR) + "/" + name + ".png"), "PNG"));
+  const std::filesystem::path png = PictureFile(name);
+  EXPECT_TRUE(image.save(QString::fromStdString(png.string()), "PNG"));
+  KeepPicture(png);
   return image;
+}
+
+std::filesystem::path PictureFile(const std::string& name) {
+  return test_support::Scratch("pictures") / (name + ".png");
+}
+
+void KeepPicture(const std::filesystem::path& png) {
+  std::error_code ec;
+  std::filesystem::create_directories(SCREENSHOT_DIR, ec);
+  const std::filesystem::path kept = std::filesystem::path(SCREENSHOT_DIR) / png.filename();
+  std::filesystem::path beside = kept;
+  beside += ".tmp-" + std::to_string(::getpid());
+  std::filesystem::copy_file(png, beside, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(beside, kept, ec);
+  EXPECT_FALSE(ec) << kept << ": " << ec.message();
 }
 
 std::filesystem::path FreshDir(const std::string& name) { return test_support::Scratch(name); }

@@ -73,6 +73,14 @@ class Driver {
 // A fresh, empty scratch folder of the running test.
 std::filesystem::path FreshDir(const std::string& name);
 
+// Where a run draws a picture that the test then reads back: the running
+// test's own scratch folder, so that two runs of the suite at once never read
+// each other's picture.
+std::filesystem::path PictureFile(const std::string& name);
+// Keeps a copy of a picture as SCREENSHOT_DIR/<its name> for people to look
+// at, put there whole: written beside it, then renamed over the old one.
+void KeepPicture(const std::filesystem::path& png);
+
 // Pixels of `a` and `b` that differ inside `area` (or outside it).
 inline int Differences(const QImage& a, const QImage& b, const QRect& area, bool inside) {
   int n = 0;

@@ -38,13 +38,13 @@ class HomeScreenshots : public ::testing::TestWithParam<HomeCase> {};
 TEST_P(HomeScreenshots, TheHomeScreenOfEachKindWithoutTheProgram) {
   const HomeCase& c = GetParam();
   const auto image = test_support::MakeImage(c.homeScreen);
-  const auto png = std::filesystem::path(SCREENSHOT_DIR) / ("home-" + std::string(c.homeScreen) + ".png");
-  std::filesystem::remove(png);
+  const auto png = qttest::PictureFile("home-" + std::string(c.homeScreen));
   const test_support::RunResult run =
       test_support::RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--home-screenshot", png.string()});
   ASSERT_EQ(run.code, 0) << run.err;
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
+  qttest::KeepPicture(png);
   ASSERT_EQ(shot.size(), QSize(480, 640));
   // The title bar's blue, the menu bar's dark grey with its two labels, and
   // no dialog's white: the home screen's own picture between them.

@@ -54,12 +54,12 @@ TEST_P(Screenshots, RunsThePictureAtTheDevicesOwnSize) {
   std::istringstream words(c.extra);
   for (std::string word; words >> word;) extra.push_back(word);
   const auto image = NewImage(qttest::FreshDir(c.file), c.homeScreen, extra);
-  const auto png = std::filesystem::path(SCREENSHOT_DIR) / (std::string(c.file) + ".png");
-  std::filesystem::remove(png);
+  const auto png = qttest::PictureFile(c.file);
   const RunResult run = RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--screenshot", png.string()});
   ASSERT_EQ(run.code, 0) << run.err;
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
+  qttest::KeepPicture(png);
   EXPECT_EQ(shot.size(), QSize(c.width, c.height));
   // The title bar is the device's blue and the menu bar its dark grey; the
   // dialog between them is white.
@@ -131,8 +131,7 @@ TEST(ScreenshotErrors, AFailedSaveLeavesWhatWasThere) {
 // for the user: the picture shows it, its text goes to stderr, the run fails.
 TEST(ScreenshotErrors, AnOldSystemStopsAtItsBox) {
   const auto image = NewImage(qttest::FreshDir("old"), "today", {"--os-version", "4.2"});
-  const auto png = std::filesystem::path(SCREENSHOT_DIR) / "exe-old-system.png";
-  std::filesystem::remove(png);
+  const auto png = qttest::PictureFile("exe-old-system");
   // The zoom changes the window, never the picture.
   const RunResult run = RunExecutable(QUENDAR_EXE, {"--image", image.string(), "--zoom", "3", "--screenshot", png.string()});
   EXPECT_EQ(run.code, 1);
@@ -141,6 +140,7 @@ TEST(ScreenshotErrors, AnOldSystemStopsAtItsBox) {
             std::vector<std::string>{"quendar: This application only works on Windows Mobile 5.0 and above."});
   QImage shot(QString::fromStdString(png.string()));
   ASSERT_FALSE(shot.isNull());
+  qttest::KeepPicture(png);
   EXPECT_EQ(shot.size(), QSize(480, 640));
   // The box's white panel in the middle of the shaded home screen, no dialog.
   EXPECT_EQ(shot.pixelColor(440, 385), QColor(Qt::white));
