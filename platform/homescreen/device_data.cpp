@@ -242,4 +242,27 @@ bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error)
   return true;
 }
 
+void TakeLooksLeftOut(const DeviceData& kinds, DeviceData& data) {
+  if (data.ownerLook == ItemLook{}) data.ownerLook = kinds.ownerLook;
+  if (data.items.empty()) {
+    data.items = kinds.items;
+    if (data.dateItem.empty()) data.dateItem = kinds.dateItem;
+  }
+  if (data.programIcons.empty() && data.genericIcon.empty() && data.explorerIcon.empty() &&
+      data.programsIcon.empty()) {
+    data.programIcons = kinds.programIcons;
+    data.genericIcon = kinds.genericIcon;
+    data.explorerIcon = kinds.explorerIcon;
+    data.programsIcon = kinds.programsIcon;
+  }
+  for (HomeScreenData& home : data.homeScreens) {
+    if (!home.tabs.empty() || home.look == Look::Today) continue;
+    for (const HomeScreenData& kind : kinds.homeScreens)
+      if (kind.look == home.look) {
+        home.tabs = kind.tabs;
+        break;
+      }
+  }
+}
+
 }  // namespace host::homescreen

@@ -85,6 +85,13 @@ struct DeviceData {
 // the line on anything it does not understand.
 bool ParseDeviceData(std::string_view text, DeviceData& out, std::string& error);
 
+// A file written before the device's looks were data (the Today rows' icons
+// and texts, the TouchFLO tab strips, the programs' icons) leaves them out.
+// Each such part that `data` lacks whole is taken from `kinds`, the home
+// screens as their kinds describe them, so that an older image looks as it
+// always did; a part the file gives is kept as it is.
+void TakeLooksLeftOut(const DeviceData& kinds, DeviceData& data);
+
 // The home screen the device runs on the mounted registry: the first of
 // `data` whose Today item is enabled, else the last. `data` holds at least one.
 const HomeScreenData& RunningHomeScreen(const DeviceData& data);

@@ -118,12 +118,15 @@ homescreen::DeviceData DeviceDataOfImage() {
                                                 : std::strerror(failed);
   }
   const bool parsed = error.empty() && homescreen::ParseDeviceData(text, data, error);
+  homescreen::DeviceData kinds;
+  std::string unused;
+  homescreen::ParseDeviceData(LegacyHomeScreenFile(), kinds, unused);
   if (!parsed) {
     const std::string name = file.empty() ? ToUtf8(kHomeScreenFile) : file.string();
     std::fprintf(stderr, "%s\n", PrintableLine(name + ": " + error + "; the device uses its kinds' own home screens").c_str());
-    data = {};
-    homescreen::ParseDeviceData(LegacyHomeScreenFile(), data, error);
+    return kinds;
   }
+  homescreen::TakeLooksLeftOut(kinds, data);
   return data;
 }
 

@@ -143,4 +143,56 @@ TEST_F(DeviceLaunch, AHomeScreenFileThatIsNoFileIsRefusedWithOneLine) {
   }
 }
 
+// An image made before the device's looks were data has a home-screen file
+// without icons, tab strips or the Today rows' texts: it looks as its kinds
+// do. What a file gives of its own is kept.
+TEST_F(DeviceLaunch, AnOlderHomeScreenFileLooksAsItsKindsDo) {
+  const char older[] = R"([Shell]
+launcher=\Program Files\Trovik\OpenShortcut.exe
+owner.key=HKEY_CURRENT_USER\ControlPanel\Owner
+owner.value=Name
+items=HKEY_LOCAL_MACHINE\Software\Microsoft\Today\Items
+[Home TouchFLO 3D]
+look=touchflo3d
+item=TouchFLO 3D
+left.key=HKEY_LOCAL_MACHINE\Software\HTC\Manila
+left.label=HomeLSKText
+right.key=HKEY_LOCAL_MACHINE\Software\HTC\Manila
+right.label=HomeRSKText
+[Home Today]
+look=today
+left.key=HKEY_CURRENT_USER\Software\Microsoft\Today\Keys\112
+left.label=@
+right.key=HKEY_CURRENT_USER\Software\Microsoft\Today\Keys\113
+right.label=@
+)";
+  host::homescreen::DeviceData kinds;
+  std::string error;
+  ASSERT_TRUE(host::homescreen::ParseDeviceData(LegacyHomeScreenFile(), kinds, error)) << error;
+  const auto& kindTabs = kinds.homeScreens.front().tabs;
+  ASSERT_FALSE(kindTabs.empty());
+  ASSERT_FALSE(kinds.items.empty());
+
+  std::ofstream(files_ / "Windows/homescreens.ini", std::ios::trunc) << older;
+  const host::homescreen::DeviceData data = launcher::DeviceDataOfImage();
+  ASSERT_EQ(data.homeScreens.size(), 2u);
+  EXPECT_EQ(data.homeScreens[0].tabs, kindTabs);
+  EXPECT_TRUE(data.homeScreens[1].tabs.empty());  // the Today screen has none
+  EXPECT_EQ(data.items, kinds.items);
+  EXPECT_EQ(data.ownerLook, kinds.ownerLook);
+  EXPECT_EQ(data.genericIcon, kinds.genericIcon);
+  EXPECT_EQ(data.programIcons.size(), kinds.programIcons.size());
+
+  std::ofstream(files_ / "Windows/homescreens.ini", std::ios::trunc)
+      << older << "[Icons]\ngeneric=notes\n[Home Mine]\nlook=touchflo3d\nitem=Mine\n"
+      << "left.key=HKEY_LOCAL_MACHINE\\M\nleft.label=A\nright.key=HKEY_LOCAL_MACHINE\\M\nright.label=B\n"
+      << "tab.Only.icon=music\n";
+  const host::homescreen::DeviceData own = launcher::DeviceDataOfImage();
+  ASSERT_EQ(own.homeScreens.size(), 3u);
+  ASSERT_EQ(own.homeScreens[2].tabs.size(), 1u);
+  EXPECT_EQ(own.homeScreens[2].tabs[0].icon, u"music");
+  EXPECT_EQ(own.genericIcon, u"notes");
+  EXPECT_TRUE(own.programIcons.empty());
+}
+
 }  // namespace
