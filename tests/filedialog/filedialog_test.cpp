@@ -116,6 +116,7 @@ struct InitialCase {
   const char16_t* initialDir;
   const char16_t* opensIn;
 };
+void PrintTo(const InitialCase& c, std::ostream* out) { *out << c.name; }
 
 class FileDialogInitialFolder : public ::testing::TestWithParam<InitialCase> {};
 
@@ -363,6 +364,7 @@ struct SaveCase {
   const char16_t* typed;
   const char16_t* path;
 };
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
 class FileDialogSaveName : public ::testing::TestWithParam<SaveCase> {};
 

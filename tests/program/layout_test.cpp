@@ -161,6 +161,7 @@ struct OneDimension {
   const char* name;
   int width, height;  // from 240 x 320
 };
+void PrintTo(const OneDimension& c, std::ostream* out) { *out << c.name; }
 
 class OneDimensionTest : public LayoutTest, public ::testing::WithParamInterface<OneDimension> {};
 

@@ -69,6 +69,7 @@ struct Request {
   DWORD outSize;
   DWORD error;
 };
+void PrintTo(const Request& c, std::ostream* out) { *out << c.name; }
 
 class RefusedRequest : public ::testing::TestWithParam<Request> {};
 

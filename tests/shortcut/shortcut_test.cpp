@@ -34,6 +34,7 @@ struct BytesCase {
   std::u16string target;
   std::string bytes;
 };
+void PrintTo(const BytesCase& c, std::ostream* out) { *out << c.name; }
 
 class ShortcutBytes : public ::testing::TestWithParam<BytesCase> {};
 
@@ -71,6 +72,7 @@ struct FailCase {
   std::u16string target;
   DWORD error;
 };
+void PrintTo(const FailCase& c, std::ostream* out) { *out << c.name; }
 
 class ShortcutFailure : public ::testing::TestWithParam<FailCase> {};
 
@@ -201,6 +203,7 @@ struct ReadCase {
   DWORD error;
   std::u16string target;
 };
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 class ShortcutRead : public ::testing::TestWithParam<ReadCase> {};
 
