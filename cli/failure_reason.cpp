@@ -62,6 +62,7 @@ std::u16string WriteFailureReason(LONG error, const std::filesystem::path& file)
     case ERROR_LOCK_VIOLATION: return u"the file's lock could not be taken";
     case ERROR_REGISTRY_CORRUPT: return u"another program left the file malformed";
     case ERROR_NO_UNICODE_TRANSLATION: return u"a character the file's code page cannot hold";
+    case ERROR_NOT_SUPPORTED: return u"the desktop registry editor stops importing the file before where this change would go";
     case ERROR_WRITE_FAULT: return Host(EIO);
     case ERROR_FILENAME_EXCED_RANGE: return Host(ENAMETOOLONG);
     case ERROR_TOO_MANY_OPEN_FILES: return Host(EMFILE);

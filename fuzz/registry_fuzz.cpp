@@ -57,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (auto& root : doc.roots) Regenerate(*root);
     }
     // What was read from a file can always be written back in its encoding.
-    bool exact = false;
-    std::string written = host::registry::Serialize(doc, &exact);
-    if (!exact) __builtin_trap();
+    auto loss = host::registry::WriteLoss::kInexactText;
+    std::string written = host::registry::Serialize(doc, &loss);
+    if (loss != host::registry::WriteLoss::kNone) __builtin_trap();
     // The space a change reserves is counted without writing.
-    bool countedExact = false;
-    if (host::registry::SerializedSize(doc, &countedExact) != written.size() || !countedExact) __builtin_trap();
+    auto countedLoss = host::registry::WriteLoss::kInexactText;
+    if (host::registry::SerializedSize(doc, &countedLoss) != written.size() || countedLoss != host::registry::WriteLoss::kNone) __builtin_trap();
     Document again;
     if (!host::registry::Parse(written, "fuzz", again, error)) __builtin_trap();
     if (!SameDocument(doc, again)) __builtin_trap();

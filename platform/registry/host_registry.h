@@ -29,7 +29,9 @@
 //   64th generation): at a mount or at any change. A mount creates nothing
 //   beside the file.
 // - A name or value that the file's encoding cannot hold exactly (a REGEDIT4
-//   file is in Windows-1252) is refused with ERROR_NO_UNICODE_TRANSLATION.
+//   file is in Windows-1252) is refused with ERROR_NO_UNICODE_TRANSLATION, and
+//   a change the desktop editor's import would never reach (a line after one
+//   where it stops reading the file) with ERROR_NOT_SUPPORTED.
 // - Past a file-size limit a change fails with ERROR_DISK_FULL; the process
 //   is not ended by SIGXFSZ.
 #pragma once
@@ -52,7 +54,9 @@ namespace host::registry {
 // false, sets `error` to one line naming the file, the line and what was
 // expected, and leaves the file untouched. A `file` that is a symbolic link
 // is resolved here, once: the file it leads to is read, locked and replaced
-// from then on, and the link stays; a link to nothing is refused.
+// from then on, and the link stays; a link to nothing is refused. A file the
+// desktop editor reads otherwise (or would not import) mounts with one line
+// about it on stderr.
 bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string& error);
 void Unmount();  // closes every open handle
 // The lock file that a mount of `file` takes: "<file>.lock" beside the file a

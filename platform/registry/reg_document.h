@@ -121,11 +121,14 @@ struct Key {
   NameIndex* valueIndex_ = nullptr;
 };
 
-// Utf16Le: the version 5 editor's own form. Windows1252: a "REGEDIT4" file
-// without a byte-order mark, in the ANSI code page. Utf8, Utf8Bom: a form only
-// this registry writes (a version 5 header without the UTF-16 mark), or any
-// file with a UTF-8 byte-order mark.
-enum class Encoding { Utf16Le, Utf8, Utf8Bom, Windows1252 };
+// Utf16Le: the version 5 editor's own form. Windows1252: a file without a
+// byte-order mark, under either header: the desktop editor reads it in the
+// ANSI code page. Utf8Bom: a file with a UTF-8 byte-order mark, which the
+// desktop editor does not import, read as UTF-8 all the same.
+enum class Encoding { Utf16Le, Utf8Bom, Windows1252 };
+
+// How the file ends its lines (the header line's break); new lines end so.
+enum class LineEnd { kCrLf, kLf, kCr };
 
 // The device has the first four roots. A desktop export may hold the last two;
 // their sections are kept as they stand, out of reach of the device's calls.
@@ -156,7 +159,7 @@ struct Document {
   // Declared first, so that it goes last: everything below points into it.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
   Encoding encoding = Encoding::Utf16Le;
-  bool crlf = true;
+  LineEnd lineEnd = LineEnd::kCrLf;
   std::shared_ptr<const SourceBytes> source;  // the bytes the spans point into
   Span preamble;                              // header line and what follows it up to the first key
   std::array<KeyPtr, kRootCount> roots;
@@ -170,6 +173,19 @@ struct Document {
   // end of the file; 0 when the file ends otherwise. It is left out when
   // something is written after it, which it would otherwise continue into.
   uint32_t openEnd = 0;
+  // 1 + the index of the section where the desktop editor's import stops
+  // (a deletion under a root it does not know, a \0 escape, a header it reads
+  // nothing under): it and everything after it is text, out of reach, and a
+  // write that would put a line after it is refused. 0: the import reads on.
+  uint32_t stop = 0;
+  // The bytes the import never reads, written back after everything else:
+  // from a NUL on (it reads nothing past one), or the odd last byte of a
+  // UTF-16 file.
+  Span trailer;
+  // One line, or empty: how the desktop editor's reading of the file differs
+  // from this one (it would not import it, or reads its text in another
+  // encoding).
+  std::string warning;
 
   // `arenaBytes`: the arena's first block, as much as the document is
   // expected to need, so that it is taken once.
@@ -205,18 +221,25 @@ std::u16string FoldName(std::u16string_view name);
 // The key's path as the file names it, from the root's name.
 std::u16string PathOf(const Document& doc, const Key& key);
 
-// Reads .reg text (UTF-16LE with a byte-order mark, UTF-8, or Windows-1252
-// under a "REGEDIT4" header). On failure returns false and sets `error` to one
-// line, "<name>:<line>: expected <what>"; `out` is then unspecified.
+// Reads .reg text as the desktop editor's import reads it: UTF-16LE with a
+// byte-order mark, Windows-1252 without one, or UTF-8 after a UTF-8 mark.
+// Lines the import passes over are kept as text, out of reach. Refuses what
+// the import refuses, and what no registry could hold: on failure returns
+// false and sets `error` to one line, "<name>:<line>: expected <what>"; `out`
+// is then unspecified.
 bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error);
 bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error);
+
+// What a write could not keep, when `loss` is given: a name or value the
+// file's encoding cannot hold exactly, or a line placed after the one where
+// the desktop editor's import stops (Document::stop), which it never reads.
+enum class WriteLoss { kNone, kInexactText, kPastImportEnd };
 
 // Writes the document back in the header and encoding it was read in, its
 // sections in the order they were read; a section the file did not have goes
 // directly after the last section below its nearest ancestor that has one, or
-// at the end. `exact`, when given, is set to false if some name or value could
-// not be written exactly in the file's encoding.
-std::string Serialize(const Document& doc, bool* exact = nullptr);
+// at the end.
+std::string Serialize(const Document& doc, WriteLoss* loss = nullptr);
 
 // The same bytes handed to `sink` piece by piece as they are made, so that a
 // large file never has to be held whole; stops and returns false as soon as
@@ -228,10 +251,10 @@ class SerializeSink {
  protected:
   ~SerializeSink() = default;
 };
-bool Serialize(const Document& doc, SerializeSink& sink, bool* exact = nullptr);
+bool Serialize(const Document& doc, SerializeSink& sink, WriteLoss* loss = nullptr);
 
 // How many bytes Serialize writes, without making them.
-uint64_t SerializedSize(const Document& doc, bool* exact = nullptr);
+uint64_t SerializedSize(const Document& doc, WriteLoss* loss = nullptr);
 
 // What one change adds to what Serialize writes, at most, without going
 // through the whole document: the line of a value set afresh, or the section

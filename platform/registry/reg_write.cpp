@@ -42,8 +42,13 @@ class Writer {
   static constexpr size_t kPiece = 256 * 1024;
   static constexpr size_t kKeep = 8;  // more than EndsWith's longest look, and even for UTF-16
 
-  // Hands on all but the last few bytes, which EndsWith still looks at.
-  bool Pass() {
+  static std::u16string_view NewlineOf(LineEnd end) {
+    return end == LineEnd::kCrLf ? u"\r\n" : end == LineEnd::kLf ? u"\n" : u"\r";
+  }
+
+  // Hands what is made so far on to the sink (or, when counting, forgets it),
+  // all but the last few bytes, which EndsWith still looks at.
+  bool HandOn() {
     if (counting_) {
       Forget();
       return true;
@@ -108,21 +113,29 @@ class Writer {
   }
 
   void Inexact() { exact_ = false; }
-  bool Exact() const { return exact_; }
+  // A line is written after the one where the import stops.
+  void PastImportEnd() { reachable_ = false; }
+  WriteLoss Loss() const {
+    return !exact_ ? WriteLoss::kInexactText : !reachable_ ? WriteLoss::kPastImportEnd : WriteLoss::kNone;
+  }
   size_t Bytes() const { return Size(); }
 
-  void Newline() { Text(doc_.crlf ? u"\r\n" : u"\n"); }
+  std::u16string_view LineBreak() const { return NewlineOf(doc_.lineEnd); }
 
-  // Text read from a file may end without a line break; what follows needs one.
-  // A last line that ended in a lone CR gets only the LF it lacks: a second CR
-  // would become part of that line when it is read back.
-  void EnsureNewline() {
-    if (utf16_ ? Size() <= 2 : Size() == 0) return;
-    if (EndsWith("\n")) return;
-    if (EndsWith("\r")) {
-      Text(u"\n");
+  // The file's line break; after a lone CR an LF would join it into one
+  // break, so a file of LF breaks takes another CR there.
+  void Newline() {
+    if (doc_.lineEnd == LineEnd::kLf && EndsWith("\r")) {
+      Text(u"\r");
       return;
     }
+    Text(LineBreak());
+  }
+
+  // Text read from a file may end without a line break; what follows needs one.
+  void EnsureNewline() {
+    if (utf16_ ? Size() <= 2 : Size() == 0) return;
+    if (EndsWith("\n") || EndsWith("\r")) return;
     Newline();
   }
 
@@ -130,7 +143,9 @@ class Writer {
   // as the editor writes sections.
   void EnsureBlankLine() {
     EnsureNewline();
-    if (EndsWith("\n\n") || EndsWith("\n\r\n") || EndsWith("\r\r\n")) return;
+    // The last break and the one before it, with nothing between.
+    const size_t last = EndsWith("\r\n") ? 2 : 1;
+    if (EndsWithAfter(last, "\n") || EndsWithAfter(last, "\r")) return;
     Newline();
   }
 
@@ -165,12 +180,15 @@ class Writer {
   }
 
   // Whether the output ends in these ASCII characters in its encoding.
-  bool EndsWith(std::string_view ascii) const {
+  bool EndsWith(std::string_view ascii) const { return EndsWithAfter(0, ascii); }
+
+  // Whether it does so before its last `skip` characters.
+  bool EndsWithAfter(size_t skip, std::string_view ascii) const {
     size_t width = utf16_ ? 2 : 1;
     size_t start = utf16_ ? 2 : 0;
-    if (Size() < start + ascii.size() * width) return false;
+    if (Size() < start + (skip + ascii.size()) * width) return false;
     for (size_t i = 0; i < ascii.size(); ++i) {
-      size_t back = (ascii.size() - i) * width;  // from the end to this character's first byte, + 1
+      size_t back = (skip + ascii.size() - i) * width;  // from the end to this character's first byte, + 1
       if (ByteFromEnd(back - 1) != ascii[i]) return false;
       if (utf16_ && ByteFromEnd(back - 2) != '\0') return false;
     }
@@ -184,6 +202,7 @@ class Writer {
   bool utf16_;
   uint32_t dropAt_ = 0;
   bool exact_ = true;
+  bool reachable_ = true;
   bool counting_ = false;
   const char* tail_ = nullptr;  // while counting: the last kKeep bytes before out_, in the source
 };
@@ -252,7 +271,8 @@ void AppendHex(std::u16string& line, uint32_t value, int minDigits) {
   while (n > 0) line += buffer[--n];
 }
 
-void WriteValue(Writer& w, const Value& value, bool crlf) {
+void WriteValue(Writer& w, const Value& value) {
+  const std::u16string_view newline = w.LineBreak();
   std::u16string line;
   if (value.name.empty()) {
     line += u'@';
@@ -292,12 +312,14 @@ void WriteValue(Writer& w, const Value& value, bool crlf) {
       line += u',';
       column += 3;
       if (column >= kWrapColumn) {
-        line += crlf ? u"\\\r\n  " : u"\\\n  ";
+        line += u'\\';
+        line += newline;
+        line += u"  ";
         column = 2;
       }
     }
   }
-  line += crlf ? u"\r\n" : u"\n";
+  line += newline;
   w.Text(line);
 }
 
@@ -324,7 +346,7 @@ void WriteFileSection(Writer& w, const Document& doc, const WriteOrder& order, u
         if (!changed->text.empty()) {
           w.Raw(changed->text);
         } else {
-          WriteValue(w, *changed, doc.crlf);
+          WriteValue(w, *changed);
         }
       } else {
         w.Raw(line.text);
@@ -340,7 +362,7 @@ void WriteFileSection(Writer& w, const Document& doc, const WriteOrder& order, u
     for (const Value& value : key->values) {
       if (value.line != 0) continue;
       w.EnsureNewline();
-      WriteValue(w, value, doc.crlf);
+      WriteValue(w, value);
     }
   }
   if (!section.tail.empty()) {
@@ -355,7 +377,7 @@ void WriteFreshSection(Writer& w, const Document& doc, const Key& key) {
   w.Text(PathOf(doc, key));
   w.Text(u"]");
   w.Newline();
-  for (const Value& value : key.values) WriteValue(w, value, doc.crlf);
+  for (const Value& value : key.values) WriteValue(w, value);
   // The blank line that ends a section written afresh.
   w.Newline();
 }
@@ -365,43 +387,53 @@ bool WriteDocument(Writer& w, std::string& out, const Document& doc) {
   if (doc.encoding == Encoding::Utf8Bom) out += "\xEF\xBB\xBF";
   w.Raw(doc.preamble);
   WriteOrder order(doc);
+  bool stopped = false;  // past the line where the import stops
   for (const WriteOrder::Entry& entry : order.entries()) {
     if (entry.fresh != nullptr) {
+      // Past the stop nothing is read: a key made or filled by a call would
+      // be lost there, and one the file only implied and left empty is not
+      // written, as it would not be read either.
+      if (stopped) {
+        if (!entry.fresh->explicitSection && entry.fresh->values.empty()) continue;
+        w.PastImportEnd();
+      }
       WriteFreshSection(w, doc, *entry.fresh);
     } else {
       WriteFileSection(w, doc, order, entry.section - 1);
+      stopped = stopped || entry.section == doc.stop;
     }
-    if (!w.Pass()) return false;
+    if (!w.HandOn()) return false;
   }
+  w.Raw(doc.trailer);
   return w.Finish();
 }
 
 }  // namespace
 
-std::string Serialize(const Document& doc, bool* exact) {
+std::string Serialize(const Document& doc, WriteLoss* loss) {
   std::string out;
   out.reserve((doc.source ? doc.source->size() : 0) + 4096);
   Writer w(doc, out);
   WriteDocument(w, out, doc);
-  if (exact != nullptr) *exact = w.Exact();
+  if (loss != nullptr) *loss = w.Loss();
   return out;
 }
 
-bool Serialize(const Document& doc, SerializeSink& sink, bool* exact) {
+bool Serialize(const Document& doc, SerializeSink& sink, WriteLoss* loss) {
   std::string out;
   out.reserve(Writer::kPiece + 64 * 1024);
   Writer w(doc, out, &sink);
   bool ok = WriteDocument(w, out, doc);
-  if (exact != nullptr) *exact = w.Exact();
+  if (loss != nullptr) *loss = w.Loss();
   return ok;
 }
 
-uint64_t SerializedSize(const Document& doc, bool* exact) {
+uint64_t SerializedSize(const Document& doc, WriteLoss* loss) {
   std::string out;
   out.reserve(4096);
   Writer w = Writer::Counting(doc, out);
   WriteDocument(w, out, doc);
-  if (exact != nullptr) *exact = w.Exact();
+  if (loss != nullptr) *loss = w.Loss();
   return w.Bytes();
 }
 
@@ -409,8 +441,8 @@ uint64_t ValueLineSize(const Document& doc, const Value& value, bool* exact) {
   std::string out;
   Writer w = Writer::Counting(doc, out);
   w.Newline();  // one a line before it may lack
-  WriteValue(w, value, doc.crlf);
-  *exact = w.Exact();
+  WriteValue(w, value);
+  *exact = w.Loss() == WriteLoss::kNone;
   return w.Bytes();
 }
 
@@ -424,7 +456,7 @@ uint64_t KeySectionSize(const Document& doc, const Key& key, bool* exact) {
   w.Text(u"]");
   w.Newline();
   w.Newline();  // the blank line that ends it
-  *exact = w.Exact();
+  *exact = w.Loss() == WriteLoss::kNone;
   return w.Bytes();
 }
 

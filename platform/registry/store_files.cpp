@@ -225,6 +225,14 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
   RemoveStaleNewFiles(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."), NewFilePrefixFor(file));
 }
 
+// A write that would lose data is refused: text the file's encoding cannot
+// hold, or a line the desktop editor's import would never reach.
+namespace {
+LONG ErrorOfLoss(WriteLoss loss) {
+  return loss == WriteLoss::kInexactText ? ERROR_NO_UNICODE_TRANSLATION : ERROR_NOT_SUPPORTED;
+}
+}  // namespace
+
 // The file's mode and owner stay: the temporary file takes them before a byte
 // is written, and a mode that cannot be given is a failed write, since a file
 // left readable by everyone would be worse than no change.
@@ -234,11 +242,11 @@ LONG WriteTemporary(const std::filesystem::path& file, const Document& doc, cons
   // Written as it is made: a file of many megabytes is never held whole.
   FileSizeSignalHeld held;
   FileSink sink(out.fd, hash);
-  bool exact = true;
-  if (!Serialize(doc, sink, &exact)) return Fail(out, sink.error);
-  if (!exact) {
+  WriteLoss loss = WriteLoss::kNone;
+  if (!Serialize(doc, sink, &loss)) return Fail(out, sink.error);
+  if (loss != WriteLoss::kNone) {
     DiscardTemporary(out);
-    return ERROR_NO_UNICODE_TRANSLATION;
+    return ErrorOfLoss(loss);
   }
   if (fstat(out.fd, &out.written) != 0) return Fail(out, errno);
   out.hashed = hash;
@@ -281,9 +289,9 @@ LONG ReserveTemporary(const std::filesystem::path& file, const Document& doc, co
   const bool fresh = temp.fd < 0 || !temp.reservedOnly;
   uint64_t needed = temp.needed + growth;
   if (fresh) {
-    bool exact = true;
-    needed = SerializedSize(doc, &exact);
-    if (!exact) return ERROR_NO_UNICODE_TRANSLATION;
+    WriteLoss loss = WriteLoss::kNone;
+    needed = SerializedSize(doc, &loss);
+    if (loss != WriteLoss::kNone) return ErrorOfLoss(loss);
   }
   if (!fresh && static_cast<off_t>(needed) <= temp.reserved) {
     temp.needed = needed;
@@ -322,11 +330,11 @@ LONG FillTemporary(const Document& doc, Temporary& temp) {
   if (lseek(temp.fd, 0, SEEK_SET) != 0) return Fail(temp, errno);
   FileSizeSignalHeld held;
   FileSink sink(temp.fd, false);
-  bool exact = true;
-  if (!Serialize(doc, sink, &exact)) return Fail(temp, sink.error);
-  if (!exact) {
+  WriteLoss loss = WriteLoss::kNone;
+  if (!Serialize(doc, sink, &loss)) return Fail(temp, sink.error);
+  if (loss != WriteLoss::kNone) {
     DiscardTemporary(temp);
-    return ERROR_NO_UNICODE_TRANSLATION;
+    return ErrorOfLoss(loss);
   }
   const off_t end = lseek(temp.fd, 0, SEEK_CUR);
   if (end < 0 || ftruncate(temp.fd, end) != 0) return Fail(temp, errno);

@@ -35,7 +35,7 @@ namespace {
 const char kBroken[] =
     "Windows Registry Editor Version 5.00\n"
     "\n"
-    "[HKEY_CURRENT_USER\\Software\n";
+    "[-HKEY_CURRENT_USER]\n";
 
 std::vector<std::string> WithFiles(std::vector<std::string> args, const std::vector<fs::path>& files) {
   for (const fs::path& f : files) args.insert(args.end(), {"--registry", f.string()});

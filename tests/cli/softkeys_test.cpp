@@ -68,7 +68,7 @@ const char kTouchFlo3D[] =
 const char kMalformed[] =
     "Windows Registry Editor Version 5.00\n"
     "\n"
-    "[HKEY_CURRENT_USER\\Software\n"
+    "[-HKEY_CURRENT_USER]\n"
     "\"x\"=dword:zz\n";
 
 // A label that needs every quoting rule of the command line's trip.
@@ -320,7 +320,7 @@ TEST(Softkeys, EachFileOfABatchIsARunOfItsOwn) {
   const std::vector<std::string> errors = Lines(r.err);
   ASSERT_EQ(errors.size(), 1u) << r.err;
   EXPECT_EQ(errors[0].rfind(broken.string() + ": ", 0), 0u) << errors[0];
-  EXPECT_EQ(errors[0].substr(broken.string().size()), ": line 3: expected a ] closing the key name") << "names the line once";
+  EXPECT_EQ(errors[0].substr(broken.string().size()), ": line 3: expected a key below the root to delete (root keys cannot be deleted)") << "names the line once";
   EXPECT_EQ(Bytes(broken), brokenBytes);
   for (const fs::path& done : {files[0], files[2]})
     EXPECT_EQ(ShowJson({"--registry", done.string()})["left"]["label"].text, u"Go") << done;

@@ -205,13 +205,13 @@ TEST(Display, AStartupErrorWithNoTerminalIsShownInABox) {
   const fs::path dir = test_support::Scratch("errors");
   const test_support::RunResult made = test_support::RunExecutable(QUENDAR_EXE, {"--new-image", (dir / "broken").string(), "--home-screen", "today"});
   ASSERT_EQ(made.code, 0) << made.err;
-  std::ofstream(dir / "broken" / "registry.reg", std::ios::binary) << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\r\n";
+  std::ofstream(dir / "broken" / "registry.reg", std::ios::binary) << "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER]\r\n";
   struct Case {
     const char* name;
     fs::path image;
     std::string says;
   } cases[] = {
-      {"a malformed registry", dir / "broken", "registry.reg:3: expected a ] closing the key name"},
+      {"a malformed registry", dir / "broken", "registry.reg:3: expected a key below the root to delete"},
       {"a missing image", dir / "nowhere", "no such folder"},
   };
   for (const Case& c : cases) {

@@ -95,7 +95,7 @@ TEST(Executable, RunRefusalsLeaveTheFolderAlone) {
 
   // A malformed registry: one line naming the file, the file untouched.
   ASSERT_EQ(Launch({"--new-image", (dir / "broken").string(), "--home-screen", "today"}).code, 0);
-  const std::string garbage = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\r\n\"x\"=dword:zz\r\n";
+  const std::string garbage = "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER]\r\n\"x\"=dword:zz\r\n";
   std::ofstream(dir / "broken" / "registry.reg", std::ios::binary) << garbage;
   RunResult broken = Launch({"--image", (dir / "broken").string(), "--screenshot", (dir / "s.png").string()});
   EXPECT_EQ(broken.code, 1);

@@ -214,7 +214,7 @@ TEST_F(Image, MountRefusesABrokenImageAndChangesNothing) {
       {"no files folder", [](const fs::path& d) { fs::remove_all(d / "files"); }, "files"},
       {"malformed registry",
        [](const fs::path& d) {
-         scratch::Write(d / "registry.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Soft\r\n");
+         scratch::Write(d / "registry.reg", "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_LOCAL_MACHINE]\r\n");
        },
        "registry.reg"},
       {"no registry", [](const fs::path& d) { fs::remove(d / "registry.reg"); }, "registry.reg"},

@@ -329,7 +329,7 @@ TEST_F(DurabilityTest, OutsideChangesAreSeenAndAMalformedOneIsNeverOverwritten) 
   RegCloseKey(sub);
 
   // Someone leaves the file malformed: reads keep the last good registry, changes fail.
-  std::string broken = EditorBytes("Windows Registry Editor Version 5.00\n\n\"v\"=\"outside\"\n");
+  std::string broken = EditorBytes("Windows Registry Editor 5\n\n\"v\"=\"outside\"\n");
   WriteRaw(broken);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"old"));
   EXPECT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(u"new")), ERROR_REGISTRY_CORRUPT);

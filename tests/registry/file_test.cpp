@@ -58,11 +58,6 @@ std::vector<Entry> ExportedValues() {
   };
 }
 
-std::string DropLastByte(std::string bytes) {
-  bytes.pop_back();
-  return bytes;
-}
-
 constexpr const char16_t* kQuotedKey = u"Software\\Quoted \"Key\"";
 
 class FileTest : public RegistryTest {};
@@ -120,11 +115,14 @@ TEST_F(FileTest, StringsThePlainFormCannotHoldAreWrittenAsHex) {
   struct Case {
     std::vector<BYTE> bytes;
     const char* line;
+    std::vector<BYTE> readBack = {};  // when not `bytes`
   } cases[] = {
       {StringBytes(u"ok"), "\"s\"=\"ok\""},
       {{}, "\"s\"=hex(1):"},
       {Bytes({'a', 0, 'b'}), "\"s\"=hex(1):61,00,62"},                       // odd size
-      {Bytes({'a', 0, 'b', 0}), "\"s\"=hex(1):61,00,62,00"},                 // no terminating zero
+      // No terminating zero: the desktop editor's import, and so a reading
+      // back, ends the text with one.
+      {Bytes({'a', 0, 'b', 0}), "\"s\"=hex(1):61,00,62,00", Bytes({'a', 0, 'b', 0, 0, 0})},
       {Bytes({'a', 0, 0, 0, 'b', 0, 0, 0}), "\"s\"=hex(1):61,00,00,00,62,00,00,00"},  // embedded zero
       {StringBytes(u"two\r\nlines"), "\"s\"=hex(1):74,00,77,00,6f,00,0d,00,0a,00,6c,00,69,00,6e,00,65,00,73,00,00,00\n"},
   };
@@ -137,7 +135,7 @@ TEST_F(FileTest, StringsThePlainFormCannotHoldAreWrittenAsHex) {
     Remount();
     Stored stored = Query(HKEY_CURRENT_USER, u"K", u"s");
     EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(stored.bytes, c.bytes);
+    EXPECT_EQ(stored.bytes, c.readBack.empty() ? c.bytes : c.readBack);
   }
 }
 
@@ -188,33 +186,39 @@ TEST_F(FileTest, CommentsAndDeletionLines) {
   EXPECT_EQ(ReadRaw(), EditorBytes("Windows Registry Editor Version 5.00\n\n" + changed));
 }
 
-// Found by the fuzz target, then made a refusal: a value repeated in a later
-// section of the same key, spelt differently, took the place of the first
-// under the first's spelling. The file may mean two entries; it is refused
-// with both names and lines, and left as it is.
-TEST_F(FileTest, TwoSpellingsOfOneValueNameAreRefused) {
+// A value repeated in a later line of its key, spelt otherwise, is one value,
+// as the desktop editor's import sets it: it keeps the name it was made with
+// and takes the later line's data; a change edits that line alone.
+TEST_F(FileTest, TwoSpellingsOfOneValueNameAreOneValue) {
   struct Case {
     const char* first;
     const char* second;
-    const char* expected;  // the names as the error quotes them
+    const char16_t* name;  // the first spelling, as the registry keeps it
   } cases[] = {
-      {"\"Keep\"", "\"keep\"", "\"keep\" here and \"Keep\""},
-      // Found by the fuzz target: a line break in a name broke the error's one line.
-      {"\"Say \\\"hi\\\"\\r\\n\x01\"", "\"SAY \\\"hi\\\"\\r\\n\x01\"",
-       "\"SAY \\\"hi\\\"\\r\\n\\x01\" here and \"Say \\\"hi\\\"\\r\\n\\x01\""},
+      {"\"Keep\"", "\"keep\"", u"Keep"},
+      {"\"Say \\\"hi\\\" \\\\\"", "\"SAY \\\"HI\\\" \\\\\"", u"Say \"hi\" \\"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    const std::string bytes = EditorBytes(std::string("Windows Registry Editor Version 5.00\n\n"
-                                                      "[HKEY_CURRENT_USER\\A]\n") +
-                                          c.first + "=\"1\"\n\n[HKEY_CURRENT_USER\\A]\n" + c.second + "=hex(12345):ff\n");
-    WriteRaw(bytes);
-    host::registry::Unmount();
-    std::string error;
-    EXPECT_FALSE(host::registry::Mount(file_, false, error));
-    EXPECT_EQ(error, file_.string() + ":7: expected one spelling of a value name: " + c.expected +
-                         " on line 4 are one name to the registry");
-    EXPECT_EQ(ReadRaw(), bytes);
+    SCOPED_TRACE(c.first);
+    const std::string body = std::string("[HKEY_CURRENT_USER\\A]\n") + c.first + "=\"1\"\n\n[HKEY_CURRENT_USER\\A]\n" +
+                             c.second + "=hex(12345):ff\n";
+    MountEditorText(body);
+    Stored stored = Query(HKEY_CURRENT_USER, u"A", c.name);
+    EXPECT_EQ(stored.type, 0x12345u);
+    EXPECT_EQ(stored.bytes, Bytes({0xff}));
+    WCHAR name[32];
+    DWORD chars = 32;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"A", 0, 0, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name, chars), c.name);
+    EXPECT_EQ(RegEnumValueW(key, 1, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(key);
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, u"A", c.name, REG_DWORD, Bytes({2, 0, 0, 0})), 0);
+    std::string changed = body;
+    changed.replace(changed.find(std::string(c.second) + "=hex(12345):ff"), std::string(c.second).size() + 14,
+                    std::string(c.first) + "=dword:00000002");
+    EXPECT_EQ(ReadRaw(), EditorBytes("Windows Registry Editor Version 5.00\n\n" + changed));
   }
 }
 
@@ -238,9 +242,10 @@ TEST_F(FileTest, KeyImpliedEarlierKeepsItsSpellingWhenWrittenBack) {
   EXPECT_EQ(std::u16string(name, chars), u"A");
 }
 
-// Found by the fuzz target: a file whose last line ends in a lone CR must not
-// get a second CR on that line when something is written after it, whether
-// its section keeps its own line or is written afresh.
+// Found by the fuzz target: a file whose last line ends in a lone CR (a line
+// break of its own to the desktop editor) keeps that line as it is when
+// something is written after it, whether its section keeps its own line or
+// is written afresh.
 TEST_F(FileTest, LastLineEndingInACarriageReturnStaysReadable) {
   const std::string kFiles[] = {
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"Name\"=\"x\"\r",
@@ -251,15 +256,19 @@ TEST_F(FileTest, LastLineEndingInACarriageReturnStaysReadable) {
     WriteRaw(file);
     Remount();
     ASSERT_EQ(Set(HKEY_CURRENT_USER, u"C", u"v", REG_SZ, StringBytes(u"y")), 0);
-    const std::string written = ReadRaw();
-    EXPECT_NE(written.find("\"Name\"=\"x\"\r\n"), std::string::npos) << written;
-    EXPECT_EQ(written.find("\r\r"), std::string::npos) << written;
+    EXPECT_EQ(ReadRaw().rfind(file, 0), 0u) << ReadRaw();
     Remount();
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"A", u"Name").bytes, StringBytes(u"x"));
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"v").bytes, StringBytes(u"y"));
   }
 }
 
+// What the desktop editor's import refuses, and what no registry could apply.
+// Everything else it reads, passing over what it cannot (peer_forms_test.cpp).
 TEST_F(FileTest, MalformedFilesAreRefusedWithFileAndLine) {
   const std::string v5 = "Windows Registry Editor Version 5.00\n\n";
+  std::string deep = v5 + "[HKEY_CURRENT_USER";
+  for (int i = 0; i < 512; ++i) deep += "\\k";
   struct Case {
     const char* name;
     std::string bytes;
@@ -267,27 +276,15 @@ TEST_F(FileTest, MalformedFilesAreRefusedWithFileAndLine) {
     const char* expected;
   } cases[] = {
       {"bad header", EditorBytes("Windows Registry Editor 4\n"), ":1: ", "header"},
+      {"header in lower case", "regedit4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n", ":1: ", "header"},
+      {"header after a blank line", EditorBytes("\nWindows Registry Editor Version 5.00\n"), ":1: ", "header"},
       {"no header", EditorBytes("[HKEY_CURRENT_USER\\A]\n"), ":1: ", "header"},
-      {"unterminated string", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=\"open\n"), ":4: ", "closing the string"},
-      {"unterminated name", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v=1\n"), ":4: ", "closing the value name"},
-      {"bad hex", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,zz\n"), ":4: ", "hex byte"},
-      {"bad continuation", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n  02,\\ 03\n"), ":5: ",
-       "continuation"},
-      {"data after a continuation", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n\n\"w\"=\"x\"\n"), ":6: ",
-       "hex byte"},
-      {"long dword", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n"), ":4: ", "dword"},
-      {"outside any key", EditorBytes(v5 + "\"v\"=\"x\"\n"), ":3: ", "outside any key"},
-      {"unknown root", EditorBytes(v5 + "[HKEY_NOWHERE\\A]\n"), ":3: ", "root key"},
-      {"unclosed key", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A\n"), ":3: ", "]"},
-      {"empty root name", EditorBytes(v5 + "[\\HKEY_CURRENT_USER\\A]\n"), ":3: ", "key name"},
-      {"long key name", EditorBytes(v5 + "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\n"), ":3: ", "255"},
-      {"junk line", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\njunk\n"), ":4: ", "comment"},
-      {"unknown escape", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n\"v\"=\"C:\\Windows\"\n"), ":4: ", "backslash"},
+      {"a root deleted", EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n[-HKEY_CURRENT_USER]\n"), ":4: ", "root"},
+      {"keys too deep", EditorBytes(deep + "]\n"), ":3: ", "512"},
       {"UTF-8 with a byte of another code page",
        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"caf\xe9\"\n", ":4: ", "UTF-8"},
-      {"unmarked version 5 file cut inside a character",
-       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\B\xc3]\r\n", ":3: ", "UTF-8"},
-      {"truncated UTF-16", DropLastByte(EditorBytes(v5 + "[HKEY_CURRENT_USER\\A]\n")), ":3: ", "UTF-16"},
+      {"UTF-8 in an overlong form", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\\xc0\xaf]\n",
+       ":3: ", "UTF-8"},
       {"big-endian UTF-16", std::string("\xFE\xFF\0W", 4), ":1: ", "big-endian"},
       {"empty file", "", ":1: ", "header"},
   };

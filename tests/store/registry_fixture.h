@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "tests/support/app_state_support.h"
 #include "registry/host_registry.h"
 
@@ -51,15 +52,18 @@ class RegistryFixture : public ::testing::Test {
     ResetAppState();
   }
 
-  // Writes `body` below the editor's header and mounts it.
+  // Writes `body` below the editor's header, in its encoding (UTF-16 with a
+  // byte-order mark, CRLF), and mounts it.
   void MountRegistry(const std::string& body) {
     {
-      std::ofstream out(file_, std::ios::binary);
-      out << "Windows Registry Editor Version 5.00\r\n\r\n";
+      std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
       for (char c : body) {
-        if (c == '\n') out << "\r\n";
-        else out << c;
+        if (c == '\n') text += '\r';
+        text += c;
       }
+      std::ofstream out(file_, std::ios::binary);
+      out << "\xFF\xFE";
+      for (char16_t u : host::ToUtf16(text)) out << static_cast<char>(u & 0xFF) << static_cast<char>(u >> 8);
     }
     Remount();
   }
