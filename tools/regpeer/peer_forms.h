@@ -173,7 +173,7 @@ inline std::vector<Form> Forms() {
   // Hex data.
   wide("hex.forms", "[$]\r\n\"a\"=hex:01,02,ff\r\n\"b\"=hex:\r\n\"c\"=hex:1,2\r\n\"d\"=hex:AB,cD\r\n\"e\"=hex:01,\r\n");
   wide("hex.blanks", "[$]\r\n\"a\"=hex: 01,02\r\n\"b\"=hex:01, 02\r\n\"c\"=hex:01 ,02\r\n\"d\"=hex:01,02 \r\n\"e\"=hex:01 02\r\n");
-  wide("hex.skipped", "[$]\r\n\"a\"=hex:100\r\n\"b\"=hex:zz\r\n\"c\"=hex:01,,02\r\n\"d\"=hex:,01\r\n\"e\"=hex:0x1\r\n\"z\"=\"ok\"\r\n");
+  wide("hex.skipped", "[$]\r\n\"a\"=hex:100\r\n\"b\"=hex:zz\r\n\"c\"=hex:01,,02\r\n\"d\"=hex:,01\r\n\"e\"=hex:0x1\r\n\"f\"=hex:01,g0,02\r\n\"g\"=hex:0g,01\r\n\"z\"=\"ok\"\r\n");
   wide("hex.upper", "[$]\r\n\"a\"=HEX:01\r\n\"b\"=Hex:02\r\n\"c\"=HEX(2):41,00,00,00\r\n\"d\"=hex(2):41,00,00,00\r\n");
   wide("hex.types", "[$]\r\n\"a\"=hex(0):\r\n\"b\"=hex(2):41,00,00,00\r\n\"c\"=hex(7):41,00,00,00,00,00\r\n\"d\"=hex(100):01\r\n\"e\"=hex(ffffffff):02\r\n\"f\"=hex(A):03\r\n\"g\"=hex(1):41,00\r\n\"h\"=hex(4):01,02,03,04\r\n");
   wide("hex.type_0x", "[$]\r\n\"a\"=hex(0x2):01\r\n\"z\"=\"ok\"\r\n");
