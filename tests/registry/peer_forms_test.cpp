@@ -190,5 +190,25 @@ TEST_F(PeerFormsTest, ASetChangesOnlyItsOwnLines) {
   }
 }
 
+// One round trip through the peer: Quendar sets a label and a target in a
+// file of Windows-1252 text under the version 5 header; what it writes is the
+// file measured, and the peer read it as the text that was set.
+TEST_F(PeerFormsTest, ACodePageFileSetHereIsReadByThePeerAsSet) {
+  WriteRaw(peer_forms::RoundTripFile(false));
+  Remount();
+  const std::u16string key = host::ToUtf16(peer_forms::KeyBelowRoot(peer_forms::kRoundTripId)) + u"\\Keys\\112";
+  const std::u16string label = u"Agenda \u00e9\u20ac", target = u"\\Windows\\Agenda \u00e9\u20ac.exe";
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, key.c_str(), u"Label", REG_SZ, StringBytes(label)), ERROR_SUCCESS);
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, key.c_str(), u"Target", REG_SZ, StringBytes(target)), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRaw(), peer_forms::RoundTripFile(true));
+  const std::vector<std::string>& peer = regedit_.at(peer_forms::kRoundTripId).lines;
+  for (const auto& [name, text] : {std::pair{u"Label", label}, std::pair{u"Target", target}}) {
+    const std::vector<BYTE> bytes = StringBytes(text);
+    const std::string line =
+        peer_forms_result::ValueLine("Keys\\112", name, REG_SZ, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_NE(std::find(peer.begin(), peer.end(), line), peer.end()) << line;
+  }
+}
+
 }  // namespace
 }  // namespace regtest

@@ -65,6 +65,18 @@ inline std::string LongName(char c, size_t n) { return std::string(n, c); }
 
 }  // namespace detail
 
+// One round trip through the peer: a file without a byte-order mark under the
+// version 5 header, before and after Quendar sets a label and a target in it
+// ("Agenda \u00e9\u20ac"). The file after is measured as the form
+// "roundtrip.v5_cp1252".
+constexpr char kRoundTripId[] = "roundtrip.v5_cp1252";
+inline std::string RoundTripFile(bool after) {
+  const std::string label = after ? "Agenda \xe9\x80" : "Calendar";
+  const std::string target = after ? "\\\\Windows\\\\Agenda \xe9\x80.exe" : "\\\\Windows\\\\calendar.exe";
+  return detail::Expand(kRoundTripId, "Windows Registry Editor Version 5.00\r\n\r\n[$\\Keys\\112]\r\n\"Label\"=\"" +
+                                          label + "\"\r\n\"Target\"=\"" + target + "\"\r\n\r\n");
+}
+
 inline std::vector<Form> Forms() {
   using detail::Expand;
   using detail::Utf16;
@@ -185,7 +197,7 @@ inline std::vector<Form> Forms() {
   wide("hex.type_signs", "[$]\r\n\"a\"=hex(-1):01\r\n\"b\"=hex(+2):01\r\n\"z\"=\"ok\"\r\n");
   wide("hex.type_long", "[$]\r\n\"a\"=hex(000000002):01\r\n\"z\"=\"ok\"\r\n");
   wide("hex.byte_signs", "[$]\r\n\"a\"=hex:+1\r\n\"b\"=hex:-0\r\n\"c\"=hex:-1\r\n\"d\"=hex:0x\r\n\"e\"=hex:001\r\n\"f\"=hex:0X1,0x2\r\n\"g\"=hex:01,\\\r\n  0x2\r\n\"z\"=\"ok\"\r\n");
-  wide("hex.continued_blank_lead", "[$]\r\n\"a\"=hex:01,\\\r\n  ,02\r\n\"b\"=hex:03,\\\r\n  04 ;c\r\n\"c\"=hex:05,\\\r\n\t06\r\n");
+  wide("hex.continued_blank_lead", "[$]\r\n\"a\"=hex:01,\\\r\n  ,02\r\n\"b\"=hex:03,\\\r\n  04 ;c\r\n\"c\"=hex:05,\\\r\n\t06\r\n\"d\"=hex:07,\\\r\n  +8\r\n");
   wide("hex.text_terminators", "[$]\r\n\"a\"=hex(1):\r\n\"b\"=hex(2):41,00\r\n\"c\"=hex(7):41,00,00,00\r\n\"d\"=hex(1):00,00\r\n\"e\"=hex(1):41,00,42,00\r\n\"f\"=hex(0):41,00\r\n");
   wide("hex.text_odd", "[$]\r\n\"a\"=hex(7):41,00,42\r\n\"b\"=hex(1):00,00,41\r\n\"z\"=\"ok\"\r\n");
   wide("hex.text_one_byte", "[$]\r\n\"z\"=\"ok\"\r\n\"a\"=hex(2):41\r\n");
@@ -242,6 +254,7 @@ inline std::vector<Form> Forms() {
   ansi("ansi.v4_text", "[$\\B\xfc" "cher]\r\n\"Gr\xfc\xdf\"=\"caf\xe9 \x80 \x81\"\r\n");
   raw("ansi.v5_hex_text", v5 + "[$]\r\n\"a\"=hex(7):61,00,e9,00,00\r\n\"b\"=hex(1):41,00\r\n");
   raw("ansi.v5_utf8_name", v5 + "[$\\\xc3\xa9]\r\n\"\xe2\x82\xac\"=\"1\"\r\n");
+  forms.push_back({kRoundTripId, RoundTripFile(true)});
   return forms;
 }
 
