@@ -1,6 +1,8 @@
 // The registry file: the editor's format read and written exactly, in the form
 // it was read in, and clear errors for malformed files.
 
+#include <algorithm>
+
 #include "registry/reg_document.h"
 #include "registry_fixture.h"
 
@@ -300,6 +302,46 @@ TEST_F(FileTest, MalformedFilesAreRefusedWithFileAndLine) {
     EXPECT_FALSE(host::registry::IsMounted());
     EXPECT_EQ(ReadRaw(), c.bytes);
   }
+}
+
+// Where the desktop editor's import stops (here at a deletion under a short
+// root name), what follows is out of reach, and a change that would be
+// written after it is refused: it would never reach the device.
+TEST_F(FileTest, AChangeTheImportWouldNeverReachIsRefused) {
+  const std::string body =
+      "[HKEY_CURRENT_USER\\A]\n"
+      "\"v\"=\"1\"\n"
+      "\n"
+      "[-HKCU\\Software\\X]\n"
+      "[HKEY_CURRENT_USER\\B]\n"
+      "\"w\"=\"2\"\n";
+  MountEditorText(body);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"B", u"w").result, ERROR_FILE_NOT_FOUND);
+  const std::string before = ReadRaw();
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"B", u"w", REG_SZ, StringBytes(u"3")), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(Set(HKEY_CURRENT_USER, u"C", u"x", REG_SZ, StringBytes(u"4")), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(ReadRaw(), before);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"C", u"x").result, ERROR_FILE_NOT_FOUND);
+  // Before the stop, a change goes where it always would.
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"A", u"v2", REG_SZ, StringBytes(u"5")), ERROR_SUCCESS);
+  std::string changed = body;
+  changed.replace(changed.find("\"v\"=\"1\"\n"), 8, "\"v\"=\"1\"\n\"v2\"=\"5\"\n");
+  EXPECT_EQ(ReadRaw(), EditorBytes("Windows Registry Editor Version 5.00\n\n" + changed));
+}
+
+// A file the desktop editor would not import mounts with one line saying so.
+TEST_F(FileTest, AFileTheEditorWouldNotImportMountsWithAWarning) {
+  WriteRaw("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"1\"\r\n");
+  host::registry::Unmount();
+  testing::internal::CaptureStderr();
+  std::string error;
+  const bool mounted = host::registry::Mount(file_, false, error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(mounted) << error;
+  EXPECT_EQ(said.rfind(file_.string() + ": ", 0), 0u) << said;
+  EXPECT_NE(said.find("does not import"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"A", u"v").bytes, StringBytes(u"1"));
 }
 
 TEST_F(FileTest, MissingFile) {
