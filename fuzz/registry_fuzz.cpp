@@ -3,7 +3,8 @@
 // afresh rather than copied from its original text. A round trip through the
 // same reader would hide a fault the reader makes both times, so the keys it
 // found are also checked against a plain reading of each key line here: the
-// path between its [ and last ], split at backslashes.
+// path between its [ and last ], split at backslashes. The lazy reading must
+// agree with reading everything, input by input.
 
 #include <algorithm>
 #include <cstddef>
@@ -99,6 +100,30 @@ bool SectionsNameTheirKeys(const Document& doc) {
   return true;
 }
 
+void ReadAll(Document& doc, Key& key) {
+  host::registry::ReadValues(doc, key);
+  for (auto& child : key.children) ReadAll(doc, *child);
+}
+
+// The lazy reading gives what reading everything gives: the same refusal, the
+// same bytes written back before any key is reached, the same tree once every
+// key is.
+void CompareLazy(const uint8_t* data, size_t size, bool read, const std::string& error, const Document& whole) {
+  Document lazy;
+  std::string lazyError;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (host::registry::Parse(bytes, "fuzz", lazy, lazyError, host::registry::ReadMode::kLazy) != read) __builtin_trap();
+  if (!read) {
+    if (lazyError != error) __builtin_trap();
+    return;
+  }
+  const std::string written = host::registry::Serialize(whole);
+  if (host::registry::Serialize(lazy) != written) __builtin_trap();
+  for (auto& root : lazy.roots) ReadAll(lazy, *root);
+  if (!SameDocument(whole, lazy) || host::registry::Serialize(lazy) != written) __builtin_trap();
+  if (lazy.warning != whole.warning || lazy.stop != whole.stop) __builtin_trap();
+}
+
 void Regenerate(Key& key) {
   for (auto& value : key.values) value.text = host::registry::Span();
   for (auto& child : key.children) Regenerate(*child);
@@ -109,7 +134,9 @@ void Regenerate(Key& key) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Document doc;
   std::string error;
-  if (!host::registry::Parse(std::string(reinterpret_cast<const char*>(data), size), "fuzz", doc, error)) {
+  const bool read = host::registry::Parse(std::string(reinterpret_cast<const char*>(data), size), "fuzz", doc, error);
+  CompareLazy(data, size, read, error, doc);
+  if (!read) {
     if (error.empty() || error.find('\n') != std::string::npos) __builtin_trap();
     return 0;
   }

@@ -62,6 +62,12 @@ struct Cursor {
   }
 
   // Blank, or a ; comment after data.
+  // Past the blanks at `q`, on a line not set yet.
+  size_t SkipBlanksFrom(size_t q) const {
+    while (q < n && IsBlank(p[q])) ++q;
+    return q;
+  }
+
   bool RestIsBlankOrComment(size_t q) const {
     q = SkipBlanks(q);
     return q == end || p[q] == Unit(';');

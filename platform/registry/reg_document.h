@@ -75,6 +75,10 @@ struct Line {
 struct Section {
   Span head;  // the [KEY] line
   Span tail;  // blank and comment lines after its last line
+  // Its lines up to the next section, not read yet (a lazy reading reads a
+  // key's lines when a call first reaches the key), written as they stand;
+  // empty once read.
+  Span body;
   // The key it fills; null for a section kept only as text: a deletion, a root
   // the device does not have under that spelling, a key that a later line of
   // the file deleted.
@@ -97,6 +101,9 @@ struct Key {
   // True when the file has a section for this key, or it was created by a call;
   // keys only implied by a deeper section are written only when they must be.
   bool explicitSection = false;
+  // Some of its sections' lines are not read yet (Section::body): its values
+  // are known once ReadValues has read them.
+  bool unread = false;
   // 1 + the index of its last section in Document::sections; 0 for a key the
   // file has no section for, which is placed when it is written.
   uint32_t lastSection = 0;
@@ -227,8 +234,22 @@ std::u16string PathOf(const Document& doc, const Key& key);
 // the import refuses, and what no registry could hold: on failure returns
 // false and sets `error` to one line, "<name>:<line>: expected <what>"; `out`
 // is then unspecified.
-bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error);
-bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error);
+//
+// kLazy reads every key line but a section's value lines only when a call
+// first reaches its key (ReadValues), with exactly the results of reading
+// everything (kWhole, which the tests and the fuzz target compare it with). A
+// first pass over the file finds where its sections start; a section whose
+// lines could change what follows it (a \0 escape, data continued into the
+// next key line, more data than a value may hold) is read at once.
+enum class ReadMode { kWhole, kLazy };
+bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error,
+           ReadMode mode = ReadMode::kWhole);
+bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error,
+           ReadMode mode = ReadMode::kWhole);
+
+// Reads the lines of the key's sections that a lazy reading left (no-op for a
+// key that has none): its values become what reading everything gives.
+void ReadValues(Document& doc, Key& key);
 
 // What a write could not keep, when `loss` is given: a name or value the
 // file's encoding cannot hold exactly, or a line placed after the one where

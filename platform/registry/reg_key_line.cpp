@@ -46,11 +46,11 @@ Root FindRoot(std::u16string_view name) {
 }  // namespace
 
 template <typename Unit>
-bool KeyLineReader<Unit>::IsKeyLine(const Cursor<Unit>& c, size_t q) {
+bool KeyLineReader<Unit>::IsKeyLine(const Unit* p, size_t q, size_t end) {
   ++q;
-  if (q < c.end && Cursor<Unit>::IsBlank(c.p[q])) return false;
-  for (size_t i = c.end; i > q; --i) {
-    if (c.p[i - 1] == Unit(']')) return true;
+  if (q < end && Cursor<Unit>::IsBlank(p[q])) return false;
+  for (size_t i = end; i > q; --i) {
+    if (p[i - 1] == Unit(']')) return true;
   }
   return false;
 }
@@ -65,7 +65,7 @@ KeyLine KeyLineReader<Unit>::Closed(Section& section) {
 }
 
 template <typename Unit>
-KeyLine KeyLineReader<Unit>::Read(Cursor<Unit>& c, size_t q, std::string& what) {
+KeyLine KeyLineReader<Unit>::Read(Cursor<Unit>& c, size_t q, std::string& what, bool reserve) {
   ++q;
   // The name ends at the last ]: the import passes over what follows it.
   size_t close = c.end;
@@ -119,7 +119,7 @@ KeyLine KeyLineReader<Unit>::Read(Cursor<Unit>& c, size_t q, std::string& what) 
   // The device makes no key of a longer name, nor of none.
   if (!fits || count == 0) return Closed(section);
   if (reused > 0) {
-    ReadKeys(c, prevKeys_[reused - 1], reused, count, q, close, section);
+    ReadKeys(c, prevKeys_[reused - 1], reused, count, q, close, section, reserve);
     return KeyLine::kSection;
   }
   const Root found = FindRoot(parts_[0]);
@@ -130,7 +130,7 @@ KeyLine KeyLineReader<Unit>::Read(Cursor<Unit>& c, size_t q, std::string& what) 
     doc_.rootOrder.push_back(found);
   }
   prevKeys_.assign(1, doc_.roots[found].get());
-  ReadKeys(c, prevKeys_[0], 1, count, q, close, section);
+  ReadKeys(c, prevKeys_[0], 1, count, q, close, section, reserve);
   return KeyLine::kSection;
 }
 
@@ -175,7 +175,7 @@ bool KeyLineReader<Unit>::ReadNames(const Cursor<Unit>& c, size_t q, size_t clos
 // The keys of the names from `level` on, below `key`, and the section of the last.
 template <typename Unit>
 void KeyLineReader<Unit>::ReadKeys(Cursor<Unit>& c, Key* key, size_t level, size_t count, size_t q, size_t close,
-                                   Section& section) {
+                                   Section& section, bool reserve) {
   prevKeys_.resize(level);
   for (size_t i = level; i < count; ++i) {
     Key* child = key->FindChild(parts_[i]);
@@ -188,7 +188,7 @@ void KeyLineReader<Unit>::ReadKeys(Cursor<Unit>& c, Key* key, size_t level, size
   key->explicitSection = true;
   // Room for the section's values at once: a list grown one by one would
   // leave its smaller copies in the arena.
-  if (key->values.capacity() == 0) key->values.reserve(c.CountValueLines(c.next));
+  if (reserve && key->values.capacity() == 0) key->values.reserve(c.CountValueLines(c.next));
   section.key = key;
   section.previous = key->lastSection;
   doc_.sections.push_back(section);

@@ -26,17 +26,20 @@ class KeyLineReader {
   // Whether the line at the cursor, q at its [, is one the import reads as a
   // key line. It passes over one with a blank after the [ or no ] at all, and
   // the key before it stays open.
-  static bool IsKeyLine(const Cursor<Unit>& c, size_t q);
+  static bool IsKeyLine(const Unit* p, size_t q, size_t end);
+  static bool IsKeyLine(const Cursor<Unit>& c, size_t q) { return IsKeyLine(c.p, q, c.end); }
 
   // Reads the key line at the cursor (IsKeyLine), q at its [. On kRefused,
-  // `what` says what was expected.
-  KeyLine Read(Cursor<Unit>& c, size_t q, std::string& what);
+  // `what` says what was expected. `reserve`: the key's values are read next,
+  // and room for them is made at once.
+  KeyLine Read(Cursor<Unit>& c, size_t q, std::string& what, bool reserve = true);
 
  private:
   KeyLine Closed(Section& section);
   bool ReadNames(const Cursor<Unit>& c, size_t q, size_t close, size_t reused, size_t& count, bool& fits,
                  std::string& what);
-  void ReadKeys(Cursor<Unit>& c, Key* key, size_t level, size_t count, size_t q, size_t close, Section& section);
+  void ReadKeys(Cursor<Unit>& c, Key* key, size_t level, size_t count, size_t q, size_t close, Section& section,
+                bool reserve);
   size_t SharedLevels(const Cursor<Unit>& c, size_t q, size_t close) const;
   Key* AddChild(const Cursor<Unit>& c, Key& parent, size_t i);
   void Orphan(Key& key);

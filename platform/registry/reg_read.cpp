@@ -13,6 +13,7 @@
 #include "registry/reg_cursor.h"
 #include "registry/reg_document.h"
 #include "registry/reg_key_line.h"
+#include "registry/reg_scan.h"
 #include "registry/reg_value_line.h"
 
 namespace host::registry {
@@ -34,13 +35,18 @@ void AddWarning(Document& doc, const std::string& name, const std::string& what)
 template <typename Unit>
 class Reader {
  public:
-  Reader(const Unit* text, size_t size, uint32_t base, const std::string& name, Document& doc, std::string& error)
+  Reader(const Unit* text, size_t size, uint32_t base, const std::string& name, Document& doc, std::string& error,
+         ReadMode mode = ReadMode::kWhole)
       : c_(text, size, base), name_(name), doc_(doc), error_(error), keys_(doc),
-        values_(doc.encoding == Encoding::Windows1252) {}
+        values_(doc.encoding == Encoding::Windows1252), lazy_(mode == ReadMode::kLazy) {}
 
   bool Run() {
     if (!ReadHeader()) return false;
     if (stopped_) return true;
+    if (lazy_) {
+      scan::ScanStructure(c_.p, c_.n, c_.pos, structure_);
+      c_.n = structure_.end;
+    }
     // Room for as many lines and sections as a file of this size usually
     // has, so that the lists are not copied as they grow; what is reserved
     // and not used is never touched, and costs no memory.
@@ -52,13 +58,30 @@ class Reader {
       const Unit first = q < c_.end ? c_.p[q] : Unit(0);
       if (first == Unit('[') && KeyLineReader<Unit>::IsKeyLine(c_, q)) {
         EndEntry();
+        size_t bodyEnd = 0;
+        const bool skip = lazy_ && SkipsBody(bodyEnd);
         std::string what;
-        switch (keys_.Read(c_, q, what)) {
+        switch (keys_.Read(c_, q, what, !skip)) {
           case KeyLine::kSection: break;
           case KeyLine::kStop: return Stop();
           case KeyLine::kRefused: return Fail(what);
         }
-        c_.Advance();
+        current_ = static_cast<uint32_t>(doc_.sections.size() - 1);
+        // A key's lines are read in file order: those left unread before
+        // this section's first.
+        if (Key* key = doc_.sections.back().key; !skip && key != nullptr && key->unread) {
+          ReadValues(doc_, *key);
+          doc_.sections.back().firstLine = static_cast<uint32_t>(doc_.lines.size());
+        }
+        if (skip) {
+          Section& section = doc_.sections.back();
+          section.body = c_.SpanOf(c_.next, bodyEnd);
+          if (section.key != nullptr && !section.body.empty()) section.key->unread = true;
+          c_.pos = bodyEnd;
+          lineKnown_ = false;
+        } else {
+          c_.Advance();
+        }
         pending_ = c_.pos;
         continue;
       }
@@ -74,11 +97,86 @@ class Reader {
     return true;
   }
 
+  // Reads the lines a lazy reading left in the section's body.
+  void ReadBody(uint32_t index) {
+    Section& section = doc_.sections[index];
+    const size_t from = (section.body.offset - c_.base) / sizeof(Unit);
+    const size_t to = from + section.body.length / sizeof(Unit);
+    section.body = Span();
+    section.firstLine = static_cast<uint32_t>(doc_.lines.size());
+    section.lineCount = 0;
+    current_ = index;
+    c_.n = to;
+    c_.pos = from;
+    pending_ = from;
+    Key* key = section.key;
+    key->values.reserve(key->values.size() + c_.CountValueLines(from));
+    while (c_.pos < c_.n) {
+      c_.SetLine(c_.pos);
+      const size_t q = c_.SkipBlanks(c_.pos);
+      if (q < c_.end && (c_.p[q] == Unit('"') || c_.p[q] == Unit('@'))) {
+        ReadValue(q);  // the body was left only where nothing in it can stop or refuse the reading
+        continue;
+      }
+      c_.Advance();
+    }
+    doc_.sections[index].tail = c_.SpanOf(pending_, to);
+  }
+
  private:
   bool Fail(const std::string& what) {
-    error_ = name_ + ":" + std::to_string(c_.line) + ": expected " + what;
+    size_t line = c_.line;
+    if (!lineKnown_) {
+      // Past a section left unread the lines are not counted: count them now.
+      line = 1;
+      for (size_t at = 0; at < c_.pos; at = scan::AfterBreak(c_.p, scan::FindBreak(c_.p, at, c_.pos), c_.pos)) ++line;
+    }
+    error_ = name_ + ":" + std::to_string(line) + ": expected " + what;
     return false;
   }
+
+  // Whether the lines after the key line at the cursor can wait, read only
+  // when a call reaches its key, and up to where (the next key line). They
+  // cannot when they might change how the reading goes on: a \0 escape may
+  // end it, a continued last line may take in the next key line, and more
+  // data than a value may hold refuses the file.
+  bool SkipsBody(size_t& bodyEnd) {
+    const size_t from = c_.next;
+    size_t end = c_.n;
+    for (; bracketAt_ < structure_.brackets.size(); ++bracketAt_) {
+      const size_t line = structure_.brackets[bracketAt_];
+      if (line < from) continue;
+      const size_t q = c_.SkipBlanksFrom(line);
+      if (KeyLineReader<Unit>::IsKeyLine(c_.p, q, scan::FindBreak(c_.p, q, c_.n))) {
+        end = line;
+        break;
+      }
+    }
+    while (escapeAt_ < structure_.escapes.size() && structure_.escapes[escapeAt_] < from) ++escapeAt_;
+    if (escapeAt_ < structure_.escapes.size() && structure_.escapes[escapeAt_] < end) return false;
+    if (end - from > 2 * kMaxValueBytes) return false;
+    if (EndsContinued(from, end)) return false;
+    bodyEnd = end;
+    return true;
+  }
+
+  // Whether the last line in [from, end) that is not blank or a comment ends
+  // in a backslash.
+  bool EndsContinued(size_t from, size_t end) const {
+    for (;;) {
+      size_t at = end;
+      while (at > from && IsSpace(c_.p[at - 1])) --at;
+      if (at == from) return false;
+      size_t start = at - 1;
+      while (start > from && c_.p[start - 1] != Unit('\r') && c_.p[start - 1] != Unit('\n')) --start;
+      size_t q = start;
+      while (q < at && Cursor<Unit>::IsBlank(c_.p[q])) ++q;
+      if (c_.p[q] != Unit(';')) return c_.p[at - 1] == Unit('\\');
+      end = start;  // a comment, which a continuation passes over
+    }
+  }
+
+  static bool IsSpace(Unit c) { return c == Unit(' ') || c == Unit('\t') || c == Unit('\r') || c == Unit('\n'); }
 
   // The text since the last entry becomes the preamble or the last section's
   // tail.
@@ -111,6 +209,7 @@ class Reader {
     rest.firstLine = static_cast<uint32_t>(doc_.lines.size());
     doc_.sections.push_back(rest);
     doc_.stop = static_cast<uint32_t>(doc_.sections.size());
+    current_ = doc_.stop - 1;
     stopped_ = true;
     return true;
   }
@@ -157,7 +256,7 @@ class Reader {
     line.setsValue = setsValue;
     line.replaced = replaced;
     doc_.lines.push_back(line);
-    ++doc_.sections.back().lineCount;
+    ++doc_.sections[current_].lineCount;
   }
 
   bool ReadValue(size_t q) {
@@ -173,7 +272,7 @@ class Reader {
     if (pending_ < start) AddLine(c_.SpanOf(pending_, start), false);
     pending_ = c_.pos;
     const Span text = c_.SpanOf(start, c_.pos);
-    Key* key = doc_.sections.back().key;
+    Key* key = doc_.sections[current_].key;
     if (key == nullptr) {  // a section kept as text
       AddLine(text, false);
       return true;
@@ -220,7 +319,27 @@ class Reader {
   ValueLineReader<Unit> values_;
   size_t pending_ = 0;  // where the lines not yet given to an entry start
   bool stopped_ = false;
+  uint32_t current_ = 0;  // the section being read
+  // A lazy reading: what the first pass found, and the next of its key lines
+  // and escapes to look at.
+  bool lazy_;
+  scan::Structure structure_;
+  size_t bracketAt_ = 0;
+  size_t escapeAt_ = 0;
+  bool lineKnown_ = true;  // c_.line counts the lines read so far
 };
+
+// The text of the document's source, past its byte-order mark.
+template <typename Unit>
+Reader<Unit> ReaderOf(Document& doc, std::string& error, ReadMode mode, const std::string& name) {
+  const std::string_view s(doc.source->data(), doc.source->size());
+  if constexpr (std::is_same_v<Unit, char16_t>) {
+    return Reader<char16_t>(doc.source->units() + 1, (s.size() - 2) / 2, 2, name, doc, error, mode);
+  } else {
+    const uint32_t base = doc.encoding == Encoding::Utf8Bom ? 3 : 0;
+    return Reader<char>(s.data() + base, s.size() - base, base, name, doc, error, mode);
+  }
+}
 
 // The offset of the first byte that is not part of well-formed UTF-8 (no
 // overlong forms, no surrogates, nothing past U+10FFFF), or npos; `wide` is
@@ -253,13 +372,32 @@ size_t FirstInvalidUtf8(std::string_view s, bool& wide) {
 
 }  // namespace
 
-bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error) {
+bool Parse(std::string bytes, const std::string& name, Document& out, std::string& error, ReadMode mode) {
   auto source = std::make_shared<SourceBytes>(bytes.size());
   if (!bytes.empty()) std::memcpy(source->data(), bytes.data(), bytes.size());
-  return Parse(std::shared_ptr<const SourceBytes>(std::move(source)), name, out, error);
+  return Parse(std::shared_ptr<const SourceBytes>(std::move(source)), name, out, error, mode);
 }
 
-bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error) {
+void ReadValues(Document& doc, Key& key) {
+  if (!key.unread) return;
+  key.unread = false;
+  std::vector<uint32_t> unread;
+  for (uint32_t s = key.lastSection; s != 0; s = doc.sections[s - 1].previous) {
+    if (!doc.sections[s - 1].body.empty()) unread.push_back(s - 1);
+  }
+  std::string error;
+  auto read = [&](auto reader) {
+    for (auto it = unread.rbegin(); it != unread.rend(); ++it) reader.ReadBody(*it);
+  };
+  if (doc.encoding == Encoding::Utf16Le) {
+    read(ReaderOf<char16_t>(doc, error, ReadMode::kLazy, std::string()));
+  } else {
+    read(ReaderOf<char>(doc, error, ReadMode::kLazy, std::string()));
+  }
+}
+
+bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Document& out, std::string& error,
+           ReadMode mode) {
   // A document takes about as many bytes of arena as its file has (twice as
   // many for 8-bit text, made UTF-16). Room past what is used is never
   // touched and costs no memory, where a second block would.
@@ -271,8 +409,7 @@ bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Do
     // The text starts one unit in, past the byte-order mark; the import
     // passes over an odd last byte.
     if (s.size() % 2 != 0) out.trailer = Span{static_cast<uint32_t>(s.size() - 1), 1};
-    Reader<char16_t> reader(out.source->units() + 1, (s.size() - 2) / 2, 2, name, out, error);
-    return reader.Run();
+    return ReaderOf<char16_t>(out, error, mode, name).Run();
   }
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFE && static_cast<uint8_t>(s[1]) == 0xFF) {
     error = name + ":1: expected UTF-16 little-endian text (this file is UTF-16 big-endian)";
@@ -299,8 +436,7 @@ bool Parse(std::shared_ptr<const SourceBytes> bytes, const std::string& name, Do
   } else if (wide && bad == std::string_view::npos) {
     AddWarning(out, name, "the desktop registry editor reads this file as Windows-1252 text, though it looks like UTF-8");
   }
-  Reader<char> reader(text.data(), text.size(), base, name, out, error);
-  return reader.Run();
+  return ReaderOf<char>(out, error, mode, name).Run();
 }
 
 }  // namespace host::registry

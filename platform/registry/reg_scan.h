@@ -7,7 +7,9 @@
 #include <immintrin.h>
 #endif
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace host::registry::scan {
 
@@ -84,5 +86,20 @@ inline size_t AfterBreak(const Unit* p, size_t at, size_t n) {
   if (at >= n) return n;
   return p[at] == Unit('\r') && at + 1 < n && p[at + 1] == Unit('\n') ? at + 2 : at + 1;
 }
+
+// What the first pass of a lazy reading finds, in one sweep over the text:
+// where each line whose first unit but blanks is [ starts (a key line, or text
+// the reader passes over), and where a backslash stands before a 0 (a \0
+// escape, which ends the import, or text that only looks like one). Offsets
+// are in units; the text ends at `end`, a NUL, or its size.
+struct Structure {
+  std::vector<uint32_t> brackets;
+  std::vector<uint32_t> escapes;
+  size_t end = 0;
+};
+
+// Scans the text from `from`, the start of a line.
+template <typename Unit>
+void ScanStructure(const Unit* p, size_t n, size_t from, Structure& out);
 
 }  // namespace host::registry::scan

@@ -336,6 +336,7 @@ void WriteFileSection(Writer& w, const Document& doc, const WriteOrder& order, u
   }
   w.EnsureNewline();
   w.Raw(section.head);
+  w.Raw(section.body);  // lines not read yet, as they stand
   for (uint32_t l = section.firstLine; l < section.firstLine + section.lineCount; ++l) {
     const Line& line = doc.lines[l];
     w.EnsureNewline();

@@ -29,12 +29,15 @@ LONG Resolve(State& s, HKEY handle, Key*& key) {
   if (!s.mounted) return IsPredefined(handle) ? ERROR_REGISTRY_IO_FAILED : ERROR_INVALID_HANDLE;
   if (IsPredefined(handle)) {
     key = s.doc.roots[reinterpret_cast<uintptr_t>(handle) - 0x80000000u].get();
+    ReadValues(s.doc, *key);
     return ERROR_SUCCESS;
   }
   auto it = s.handles.find(reinterpret_cast<uintptr_t>(handle));
   if (it == s.handles.end()) return ERROR_INVALID_HANDLE;
   if (it->second == nullptr) return ERROR_KEY_DELETED;
   key = it->second;
+  // The file is read lazily: a key's values, when a call first reaches it.
+  ReadValues(s.doc, *key);
   return ERROR_SUCCESS;
 }
 

@@ -98,7 +98,7 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   Document next;
   std::string error;
   auto kept = bytes;
-  if (!Parse(std::move(bytes), s.file.string(), next, error)) return strict ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+  if (!Parse(std::move(bytes), s.file.string(), next, error, ReadMode::kLazy)) return strict ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
   RemapHandles(s, next);
   s.doc = std::move(next);
   Remember(s, st, seenAt, *kept);
