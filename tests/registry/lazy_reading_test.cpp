@@ -79,6 +79,7 @@ TEST(LazyReading, LinesThatChangeWhatFollowsAreReadAtOnce) {
       {"and past a comment", "[HKEY_CURRENT_USER\\Z]\n\"z\"=hex:01,\\\n; note\n\n"},
       {"a comment ending in a backslash", "[HKEY_CURRENT_USER\\Z]\n; note\\\n"},
       {"a [ line that is no key line", "[HKEY_CURRENT_USER\\K]\n[ not a key]\n\"c\"=\"3\"\n[no bracket\n"},
+      {"text like one in the key's own section", "[HKEY_CURRENT_USER\\K]\n\"a\"=\"C:\\\\0\"\n\n"},
       {"a deletion", "[-HKEY_CURRENT_USER\\K]\n"},
       {"a deletion the import stops at", "[-HKCU\\K]\n"},
   };
@@ -87,6 +88,13 @@ TEST(LazyReading, LinesThatChangeWhatFollowsAreReadAtOnce) {
     ExpectSameBothWays(EditorBytes(head + keys + middle + later));
     ExpectSameBothWays(EditorBytes(head + middle + keys + later));
     ExpectSameBothWays(EditorBytes(head + keys + later + middle));
+  }
+  // Wherever an escape falls among the blocks the first pass looks at.
+  for (size_t pad = 0; pad < 40; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string middle = "[HKEY_CURRENT_USER\\Z]\n\"" + std::string(pad, 'p') + "\"=\"\\0\"\n";
+    ExpectSameBothWays(EditorBytes(head + keys + middle + later));
+    ExpectSameBothWays("REGEDIT4\r\n\r\n" + keys + middle + later);
   }
   // A NUL ends the text; an 8-bit file and a UTF-8 one read the same way.
   ExpectSameBothWays(EditorBytes(head + keys + later) + std::string("\0\0[\0H\0", 6));
