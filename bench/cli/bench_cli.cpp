@@ -47,6 +47,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The commands read every line of the file at once (QUENDAR_READ_WHOLE=1)
+// rather than lazily.
+bool g_readWhole = false;
+
 constexpr double kMB = 1e6;
 
 std::string ReadAll(const fs::path& file) {
@@ -101,9 +105,14 @@ Process Run(const std::vector<std::string>& args, const char* exe = QUENDAR_EXE)
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   Process p;
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  static char whole[] = "QUENDAR_READ_WHOLE=1";
+  if (g_readWhole) env.push_back(whole);
+  env.push_back(nullptr);
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return p;
   int status = 0;
@@ -117,7 +126,7 @@ Process Run(const std::vector<std::string>& args, const char* exe = QUENDAR_EXE)
 // number when it failed. Taken through file_floor: a child's ru_maxrss starts
 // at its parent's peak, and this process's is that of the files it made.
 double PeakMB(const std::vector<std::string>& args) {
-  std::string line = std::string(FILE_FLOOR_EXE) + " peak " + QUENDAR_EXE;
+  std::string line = std::string(g_readWhole ? "QUENDAR_READ_WHOLE=1 " : "") + FILE_FLOOR_EXE + " peak " + QUENDAR_EXE;
   for (const std::string& a : args) {
     line += " '";
     for (char c : a) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -200,6 +209,58 @@ std::string Grown(const std::string& one, size_t bytes) {
   std::string bytesOut(out.size() * 2, '\0');
   std::memcpy(bytesOut.data(), out.data(), bytesOut.size());
   return bytesOut;
+}
+
+// The registry benchmark's file with sections of a thousand small values each
+// added, up to `bytes`: a file of many small values.
+std::string ManySmallValues(const std::string& one, size_t bytes) {
+  std::u16string out(one.size() / 2, u'\0');
+  std::memcpy(out.data(), one.data(), out.size() * 2);
+  char line[64];
+  for (int section = 0; out.size() * 2 < bytes; ++section) {
+    std::snprintf(line, sizeof line, "\r\n[HKEY_LOCAL_MACHINE\\Software\\Small %d]\r\n", section);
+    out.append(line, line + std::strlen(line));
+    for (int value = 0; value < 1000; ++value) {
+      std::snprintf(line, sizeof line, "\"v%03d\"=dword:%08x\r\n", value, section * 1000 + value);
+      out.append(line, line + std::strlen(line));
+    }
+  }
+  std::string bytesOut(out.size() * 2, '\0');
+  std::memcpy(bytesOut.data(), out.data(), bytesOut.size());
+  return bytesOut;
+}
+
+// The same command read lazily and read whole.
+struct Both {
+  double lazy = 0, whole = 0, lazyPeak = 0, wholePeak = 0;
+};
+
+Both CompareReadings(const fs::path& dir, const fs::path& file, int runs, bool set) {
+  std::vector<double> lazy, whole;
+  for (int run = 0; run < runs; ++run) {
+    for (const bool readWhole : {false, true}) {
+      g_readWhole = readWhole;
+      std::vector<std::string> args = set ? SetArgs(200 + 2 * run + readWhole) : std::vector<std::string>{"softkeys", "show"};
+      args.push_back("--registry=" + file.string());
+      const Process p = Run(args);
+      if (!p.ok) Fail(dir, args[1] + (readWhole ? " read whole" : " read lazily"));
+      (readWhole ? whole : lazy).push_back(p.seconds);
+    }
+  }
+  Both b{Median(lazy), Median(whole), 0, 0};
+  for (const bool readWhole : {false, true}) {
+    g_readWhole = readWhole;
+    std::vector<std::string> args = set ? SetArgs(300 + readWhole) : std::vector<std::string>{"softkeys", "show"};
+    args.push_back("--registry=" + file.string());
+    (readWhole ? b.wholePeak : b.lazyPeak) = PeakMB(args);
+  }
+  g_readWhole = false;
+  return b;
+}
+
+void PrintBoth(const char* what, const char* file, const Both& b) {
+  std::printf("  %-14s %-26s lazily %8.2f ms (peak %6.1f MB)   whole %8.2f ms (peak %6.1f MB)   lazy/whole %.2fx\n",
+              what, file, b.lazy * 1e3, b.lazyPeak, b.whole * 1e3, b.wholePeak, b.lazy / b.whole);
 }
 
 void PrintSet(const char* name, double sizeMB, const SetResult& r, double baseRatio) {
@@ -342,6 +403,23 @@ int main(int argc, char** argv) {
     PrintSet(name.c_str(), mb, r, baseRatio);
     fs::remove(grown);
   }
+
+  // Memory that follows the work: a set on 50 MB of many small values.
+  const fs::path smallValues = dir / "small-values.reg";
+  std::ofstream(smallValues, std::ios::binary) << ManySmallValues(registry, 50'000'000);
+  const double smallMB = static_cast<double>(fs::file_size(smallValues)) / kMB;
+  const SetResult smallSet = MeasureSet(dir, smallValues, std::min(runs, 3));
+  std::printf("many small values: %.1f MB (sections of 1,000 dword values)\n", smallMB);
+  std::printf("  read+write once %8.2f ms   set %9.2f ms   ratio %6.2fx   peak %7.1f MB (aim: file + 30 MB = %.1f MB: %s)\n",
+              smallSet.floor * 1e3, smallSet.set * 1e3, smallSet.set / smallSet.floor, smallSet.peakMB, smallMB + 30,
+              smallSet.peakMB <= smallMB + 30 ? "met" : "not met");
+
+  // The lazy reading against reading every line at once.
+  std::printf("lazy reading against reading every line at once (QUENDAR_READ_WHOLE=1), medians of %d\n", runs);
+  PrintBoth("softkeys set", "registry benchmark's file", CompareReadings(dir, file, runs, true));
+  PrintBoth("softkeys show", "registry benchmark's file", CompareReadings(dir, file, runs, false));
+  PrintBoth("softkeys set", "many small values", CompareReadings(dir, smallValues, std::min(runs, 3), true));
+  fs::remove(smallValues);
 
   // A batch of 1,000 devices.
   constexpr int kDevices = 1000;

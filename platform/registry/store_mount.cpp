@@ -80,7 +80,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   }
   Document doc;
   std::shared_ptr<const SourceBytes> kept = bytes;
-  if (!Parse(std::move(bytes), given.string(), doc, error, ReadMode::kLazy)) return false;
+  if (!Parse(std::move(bytes), given.string(), doc, error, StoreReadMode())) return false;
   if (!doc.warning.empty()) std::fprintf(stderr, "%s\n", doc.warning.c_str());
   // A lock file made after this read holds generation 0 until a change raises
   // it, so with none there yet the first change need not reload a file whose

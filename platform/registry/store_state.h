@@ -88,6 +88,11 @@ struct timespec Now(const State& s);
 bool Settled(const struct timespec& modified, const struct timespec& seenAt);
 void Remember(State& s, const struct stat& st, const struct timespec& seenAt, const SourceBytes& bytes);
 
+// How the store reads the file: lazily, or with QUENDAR_READ_WHOLE=1 in the
+// environment every line at once, which gives the same registry; for a
+// benchmark to compare the two.
+ReadMode StoreReadMode();
+
 // Loads the file again when another process changed it. `lock` is held by
 // the caller; without one (no lock file yet) only the file tells. With
 // `strict` (before a change), a file that cannot be loaded fails the call, and

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "registry/host_registry.h"
 #include "registry/store_state.h"
@@ -15,6 +17,14 @@ namespace host::registry {
 State& ProcessRegistry() {
   static State state;
   return state;
+}
+
+ReadMode StoreReadMode() {
+  static const ReadMode mode = [] {
+    const char* whole = std::getenv("QUENDAR_READ_WHOLE");
+    return whole != nullptr && std::string_view(whole) == "1" ? ReadMode::kWhole : ReadMode::kLazy;
+  }();
+  return mode;
 }
 
 Identity IdentityOf(const State& s, const struct stat& st) {
@@ -98,7 +108,7 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   Document next;
   std::string error;
   auto kept = bytes;
-  if (!Parse(std::move(bytes), s.file.string(), next, error, ReadMode::kLazy)) return strict ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+  if (!Parse(std::move(bytes), s.file.string(), next, error, StoreReadMode())) return strict ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
   RemapHandles(s, next);
   s.doc = std::move(next);
   Remember(s, st, seenAt, *kept);
