@@ -383,7 +383,7 @@ void ReadValues(Document& doc, Key& key) {
   key.unread = false;
   std::vector<uint32_t> unread;
   for (uint32_t s = key.lastSection; s != 0; s = doc.sections[s - 1].previous) {
-    if (!doc.sections[s - 1].body.empty()) unread.push_back(s - 1);
+    if (doc.sections[s - 1].key == &key && !doc.sections[s - 1].body.empty()) unread.push_back(s - 1);
   }
   std::string error;
   auto read = [&](auto reader) {
