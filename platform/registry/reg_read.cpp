@@ -348,6 +348,15 @@ size_t FirstInvalidUtf8(std::string_view s, bool& wide) {
   wide = false;
   size_t i = 0;
   while (i < s.size()) {
+    // ASCII, which most of a file is, eight bytes at a time.
+    if (i + 8 <= s.size()) {
+      uint64_t eight;
+      std::memcpy(&eight, s.data() + i, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     auto b = static_cast<uint8_t>(s[i]);
     if (b < 0x80) {
       ++i;
