@@ -202,8 +202,9 @@ TEST_F(PeerFormsTest, ACodePageFileSetHereIsReadByThePeerAsSet) {
   ASSERT_EQ(Set(HKEY_CURRENT_USER, key.c_str(), u"Target", REG_SZ, StringBytes(target)), ERROR_SUCCESS);
   EXPECT_EQ(ReadRaw(), peer_forms::RoundTripFile(true));
   const std::vector<std::string>& peer = regedit_.at(peer_forms::kRoundTripId).lines;
-  for (const auto& [name, text] : {std::pair{u"Label", label}, std::pair{u"Target", target}}) {
-    const std::vector<BYTE> bytes = StringBytes(text);
+  const std::pair<std::u16string, std::vector<BYTE>> values[] = {{u"Label", StringBytes(label)},
+                                                                   {u"Target", StringBytes(target)}};
+  for (const auto& [name, bytes] : values) {
     const std::string line =
         peer_forms_result::ValueLine("Keys\\112", name, REG_SZ, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     EXPECT_NE(std::find(peer.begin(), peer.end(), line), peer.end()) << line;
