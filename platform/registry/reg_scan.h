@@ -3,15 +3,29 @@
 // of the file; it is found by the same search.
 #pragma once
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#if defined(__GLIBC__)
+#include <sys/platform/x86.h>
+#endif
+#endif
+
 namespace host::registry::scan {
+
+#if defined(__x86_64__)
+inline bool HasAvx2() {
+#if defined(__GLIBC__)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return __builtin_cpu_supports("avx2");
+#endif
+}
+#endif
 
 template <typename Unit>
 inline bool IsBreak(Unit c) {
@@ -20,8 +34,10 @@ inline bool IsBreak(Unit c) {
 
 #if defined(__x86_64__)
 // Thirty-two bytes at a time where the processor has AVX2, which the search
-// of every line for its break mostly is; sixteen with SSE2 otherwise.
-inline const bool kWideVectors = __builtin_cpu_supports("avx2");
+// of every line for its break mostly is; sixteen with SSE2 otherwise. The C
+// library has asked the processor already: asking again (cpuid, which this
+// machine's hypervisor traps) would cost each process some 40 us at start.
+inline const bool kWideVectors = HasAvx2();
 
 template <typename Unit>
 __attribute__((target("avx2"))) inline size_t FindBreakAvx2(const Unit* p, size_t at, size_t n) {
