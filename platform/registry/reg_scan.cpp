@@ -18,45 +18,65 @@ void LineStart(const Unit* p, size_t n, size_t start, Structure& out) {
 }
 
 #if defined(__x86_64__)
+// Thirty-two units as thirty-two bytes. A UTF-16 unit past 0xFF becomes 0xFF,
+// which is none of the units looked for: each unit is then one bit of a mask.
 template <typename Unit>
-__attribute__((target("avx2"))) inline __m256i equal(__m256i a, __m256i b) {
-  if constexpr (sizeof(Unit) == 2) return _mm256_cmpeq_epi16(a, b); else return _mm256_cmpeq_epi8(a, b);
+__attribute__((target("avx2"))) inline __m256i Load32(const Unit* p) {
+  if constexpr (sizeof(Unit) == 2) {
+    const __m256i most = _mm256_set1_epi16(0xFF);
+    const __m256i low = _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), most);
+    const __m256i high = _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), most);
+    // Packed a 128-bit lane at a time; the permutation puts the units back in order.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+  } else {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
 }
 
-// Thirty-two bytes at a time: a mask of the breaks, the backslashes and the
-// zeros in them, as bits (two bits a unit in UTF-16).
+__attribute__((target("avx2"))) inline uint32_t Units(__m256i bytes, char c) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c))));
+}
+
+__attribute__((target("avx2"))) inline uint32_t Units(__m256i bytes, char c, char d, char e) {
+  const __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)),
+                                                       _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(d))),
+                                       _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(e)));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+}
+
+// Thirty-two units at a time, as masks of a bit a unit: the breaks, the
+// units after them (where lines start), and the [s, blanks, backslashes and
+// zeros among them. A line that starts with a [ is found from the masks
+// alone; one that starts with blanks, which a file seldom has, is looked at
+// unit by unit.
 template <typename Unit>
 __attribute__((target("avx2"))) size_t ScanAvx2(const Unit* p, size_t n, size_t at, Structure& out) {
-  constexpr size_t kStep = 32 / sizeof(Unit);
-  constexpr unsigned kBits = sizeof(Unit);  // mask bits a unit
-  __m256i cr, lf, zero, backslash, digit;
-  if constexpr (sizeof(Unit) == 2) {
-    cr = _mm256_set1_epi16('\r'), lf = _mm256_set1_epi16('\n'), zero = _mm256_setzero_si256();
-    backslash = _mm256_set1_epi16('\\'), digit = _mm256_set1_epi16('0');
-  } else {
-    cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zero = _mm256_setzero_si256();
-    backslash = _mm256_set1_epi8('\\'), digit = _mm256_set1_epi8('0');
-  }
-  uint32_t carry = 0;  // the last unit of the block before was a backslash
-  for (; at + kStep <= n; at += kStep) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
-    const auto breaks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(equal<Unit>(v, cr), equal<Unit>(v, lf)), equal<Unit>(v, zero))));
-    const auto slashes = static_cast<uint32_t>(_mm256_movemask_epi8(equal<Unit>(v, backslash)));
-    const auto zeros = static_cast<uint32_t>(_mm256_movemask_epi8(equal<Unit>(v, digit)));
-    for (uint32_t pairs = ((slashes << kBits) | carry) & zeros; pairs != 0;) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(pairs));
-      out.escapes.push_back(static_cast<uint32_t>(at + bit / kBits));
-      pairs &= ~((kBits == 2 ? 3u : 1u) << bit);
+  // The last unit of the block before was a backslash; a break, so that this
+  // block's first unit starts a line. (The first line's start is the caller's.)
+  uint32_t slashCarry = 0, startCarry = 0;
+  for (; at + 32 <= n; at += 32) {
+    const __m256i v = Load32(p + at);
+    const uint32_t nuls = Units(v, '\0');
+    const uint32_t breaks = Units(v, '\r', '\n', '\0');
+    const uint32_t slashes = Units(v, '\\');
+    const uint32_t escapes = ((slashes << 1) | slashCarry) & Units(v, '0');
+    const uint32_t opening = ((breaks << 1) | startCarry) & Units(v, '[', ' ', '\t');
+    slashCarry = slashes >> 31;
+    startCarry = breaks >> 31;
+    if ((escapes | opening | nuls) == 0) continue;  // most blocks
+    // Nothing at or after a NUL belongs to the text.
+    const uint32_t before = nuls == 0 ? ~0u : (1u << __builtin_ctz(nuls)) - 1;
+    for (uint32_t bits = escapes & before; bits != 0; bits &= bits - 1) {
+      out.escapes.push_back(static_cast<uint32_t>(at + static_cast<unsigned>(__builtin_ctz(bits))));
     }
-    carry = slashes >> (32 - kBits);
-    for (uint32_t bits = breaks; bits != 0;) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(bits));
-      const size_t i = at + bit / kBits;
-      if (p[i] == Unit(0)) return i;
-      LineStart(p, n, i + 1, out);
-      bits &= ~((kBits == 2 ? 3u : 1u) << bit);
+    for (uint32_t bits = opening & before; bits != 0; bits &= bits - 1) {
+      const size_t i = at + static_cast<unsigned>(__builtin_ctz(bits));
+      if (p[i] == Unit('[')) out.brackets.push_back(static_cast<uint32_t>(i));
+      else LineStart(p, n, i, out);
     }
+    if (nuls != 0) return at + static_cast<unsigned>(__builtin_ctz(nuls));
   }
+  if (startCarry != 0) LineStart(p, n, at, out);
   return at;  // the rest a unit at a time
 }
 #endif
