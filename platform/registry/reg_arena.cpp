@@ -1,5 +1,6 @@
 #include "registry/reg_arena.h"
 
+#include <cstddef>
 #include <map>
 #include <mutex>
 
@@ -57,6 +58,11 @@ class BlockReuse final : public std::pmr::memory_resource {
 };
 
 }  // namespace
+
+ArenaFirstBlock::ArenaFirstBlock(size_t size)
+    : block(ArenaBlocks()->allocate(size, alignof(std::max_align_t))), bytes(size) {}
+
+ArenaFirstBlock::~ArenaFirstBlock() { ArenaBlocks()->deallocate(block, bytes, alignof(std::max_align_t)); }
 
 std::pmr::memory_resource* ArenaBlocks() {
   static auto* blocks = new BlockReuse;  // outlives every document, also at exit

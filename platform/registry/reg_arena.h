@@ -17,6 +17,30 @@ using Allocator = std::pmr::polymorphic_allocator<>;
 // outlives every document, also at exit.
 std::pmr::memory_resource* ArenaBlocks();
 
+// The first block of an arena, taken from ArenaBlocks and given back.
+struct ArenaFirstBlock {
+  explicit ArenaFirstBlock(size_t bytes);
+  ~ArenaFirstBlock();
+  ArenaFirstBlock(const ArenaFirstBlock&) = delete;
+  ArenaFirstBlock& operator=(const ArenaFirstBlock&) = delete;
+
+  void* block;
+  size_t bytes;
+};
+
+// A document's arena: a monotonic resource handed its first block, of what
+// the document is expected to need. A block the resource takes itself keeps
+// the resource's own record at the block's far end, which touches a page
+// there for a few bytes: a huge page, 2 MB, for a block of a megabyte or
+// more. Later blocks, rarely needed, are taken so all the same.
+class Arena : private ArenaFirstBlock, public std::pmr::monotonic_buffer_resource {
+ public:
+  explicit Arena(size_t firstBlockBytes)
+      : ArenaFirstBlock(firstBlockBytes), monotonic_buffer_resource(block, bytes, ArenaBlocks()) {}
+  // The later blocks go back before the first.
+  ~Arena() override { release(); }
+};
+
 class ArenaText {
  public:
   ArenaText() = default;

@@ -208,7 +208,7 @@ void SourceBytes::Release::operator()(char16_t* units) const noexcept {
 }
 
 Document::Document(size_t arenaBytes)
-    : arena(std::make_unique<std::pmr::monotonic_buffer_resource>(arenaBytes, ArenaBlocks())) {
+    : arena(std::make_unique<Arena>(arenaBytes)) {
   Allocator allocator(arena.get());
   for (size_t i = 0; i < kRootCount; ++i) {
     roots[i] = KeyPtr(allocator.new_object<Key>());

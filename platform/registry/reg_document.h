@@ -164,7 +164,7 @@ class SourceBytes {
 
 struct Document {
   // Declared first, so that it goes last: everything below points into it.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
+  std::unique_ptr<Arena> arena;
   Encoding encoding = Encoding::Utf16Le;
   LineEnd lineEnd = LineEnd::kCrLf;
   std::shared_ptr<const SourceBytes> source;  // the bytes the spans point into
