@@ -93,7 +93,7 @@ bool Mount(const std::filesystem::path& file, bool createIfMissing, std::string&
   if (locked && lock->MayHaveLeftovers()) RemoveStaleTemporaries(path);
   s.file = path;
   s.doc = std::move(doc);
-  Remember(s, st, seenAt, *kept);
+  Remember(s, st, seenAt, std::move(kept));
   s.mounted = true;
   return true;
 }
@@ -114,6 +114,7 @@ void Unmount() {
   s.generation = kUnknownGeneration;
   s.hash = 0;
   s.hashed = false;
+  s.unhashed.reset();
   s.settled = false;
   // Ends any reading, as it ends a change: what is mounted next is read afresh.
   s.readDepth = 0;

@@ -49,11 +49,20 @@ bool Settled(const struct timespec& modified, const struct timespec& seenAt) {
   return since >= grain;
 }
 
-void Remember(State& s, const struct stat& st, const struct timespec& seenAt, const SourceBytes& bytes) {
+void Remember(State& s, const struct stat& st, const struct timespec& seenAt, std::shared_ptr<const SourceBytes> bytes) {
   s.identity = IdentityOf(s, st);
   s.settled = Settled(st.st_mtim, seenAt);
   s.hashed = !s.settled;
-  s.hash = s.hashed ? HashOf(bytes.data(), bytes.size()) : 0;
+  s.hash = 0;
+  s.unhashed = s.hashed ? std::move(bytes) : nullptr;
+}
+
+uint64_t LastHash(State& s) {
+  if (s.unhashed != nullptr) {
+    s.hash = HashOf(s.unhashed->data(), s.unhashed->size());
+    s.unhashed.reset();
+  }
+  return s.hash;
 }
 
 Root RootOf(const Document& doc, const Key* key) {
@@ -94,7 +103,7 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   // not change) costs no second copy of it beside the document.
   if (looksSame && s.hashed) {
     uint64_t hash = 0;
-    if (HashFile(s.file, st, hash) && IdentityOf(s, st) == s.identity && hash == s.hash) {
+    if (HashFile(s.file, st, hash) && IdentityOf(s, st) == s.identity && hash == LastHash(s)) {
       s.settled = Settled(st.st_mtim, seenAt);
       return ERROR_SUCCESS;
     }
@@ -111,7 +120,7 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   if (!Parse(std::move(bytes), s.file.string(), next, error, StoreReadMode())) return strict ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
   RemapHandles(s, next);
   s.doc = std::move(next);
-  Remember(s, st, seenAt, *kept);
+  Remember(s, st, seenAt, std::move(kept));
   s.generation = generation;
   return ERROR_SUCCESS;
 }

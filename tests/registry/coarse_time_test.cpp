@@ -95,5 +95,21 @@ TEST_F(CoarseTimeTest, AnEditThatKeepsSizeAndTimeIsNotWrittenOver) {
   }
 }
 
+// The editor puts back what this process read before its own write: the file
+// holds those bytes again, but not what this process last wrote.
+TEST_F(CoarseTimeTest, AnEditBackToWhatWasReadIsNotWrittenOver) {
+  WriteRaw(EditorBytes("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\App]\n\"Mine\"=\"0000\"\n"
+                       "\"Other\"=\"0000\"\n\n"));
+  const std::string read = ReadRaw();
+  Remount();
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Mine", REG_SZ, StringBytes(u"1111")), ERROR_SUCCESS);
+  EditInPlace(u"\"Mine\"=\"1111\"", u"\"Mine\"=\"0000\"");
+  ASSERT_EQ(ReadRaw(), read);
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Other", REG_SZ, StringBytes(u"2222")), ERROR_SUCCESS);
+  EXPECT_NE(ReadRaw().find(Utf16(u"\"Mine\"=\"0000\"")), std::string::npos) << "the editor's edit was written over";
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Mine").bytes, StringBytes(u"0000"));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Other").bytes, StringBytes(u"2222"));
+}
+
 }  // namespace
 }  // namespace regtest
