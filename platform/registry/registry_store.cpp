@@ -354,7 +354,7 @@ std::vector<RecordedChange> TakeRecording() {
   s.generation = kUnknownGeneration;
   s.settled = false;
   s.hashed = false;
-  s.unhashed.reset();
+  s.lastRead.reset();
   if (s.mounted) Refresh(s, false, nullptr);
   return out;
 }

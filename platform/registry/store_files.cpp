@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace host::registry {
 
@@ -101,12 +102,6 @@ uint64_t ContentHash::Value() const {
   return h;
 }
 
-uint64_t HashOf(const char* data, size_t size) {
-  ContentHash hash;
-  hash.Add(data, size);
-  return hash.Value();
-}
-
 ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes, struct stat& st,
                      int& errorNumber) {
   int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -143,7 +138,14 @@ ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBy
   return ReadFailure::None;
 }
 
-bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash) {
+namespace {
+
+// Reads the file a piece at a time, each handed to `take` with its offset, so
+// that checking a large file holds no second copy of it. False when it cannot
+// be read whole as a regular file, or when `take` says there is no need to
+// read on.
+bool ReadPieces(const std::filesystem::path& file, struct stat& st,
+                const std::function<bool(const char* piece, size_t size, uint64_t at)>& take) {
   int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
@@ -152,23 +154,41 @@ bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash
   }
   // A piece the cache hands over quickly, and few enough reads.
   std::unique_ptr<char[]> piece(new char[1 << 20]);
-  ContentHash content;
   uint64_t done = 0;
   for (;;) {
     ssize_t n = read(fd, piece.get(), 1 << 20);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    if (n < 0 || (n > 0 && !take(piece.get(), static_cast<size_t>(n), done))) {
       close(fd);
       return false;
     }
     if (n == 0) break;
-    content.Add(piece.get(), static_cast<size_t>(n));
     done += static_cast<uint64_t>(n);
   }
   close(fd);
-  if (done != static_cast<uint64_t>(st.st_size)) return false;  // changed while read: read it again whole
+  return done == static_cast<uint64_t>(st.st_size);  // else changed while read: read it again whole
+}
+
+}  // namespace
+
+bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash) {
+  ContentHash content;
+  if (!ReadPieces(file, st, [&](const char* piece, size_t size, uint64_t) {
+        content.Add(piece, size);
+        return true;
+      })) {
+    return false;
+  }
   hash = content.Value();
   return true;
+}
+
+bool FileHolds(const std::filesystem::path& file, struct stat& st, const SourceBytes& bytes) {
+  return ReadPieces(file, st,
+                    [&](const char* piece, size_t size, uint64_t at) {
+                      return at + size <= bytes.size() && std::memcmp(piece, bytes.data() + at, size) == 0;
+                    }) &&
+         static_cast<uint64_t>(st.st_size) == bytes.size();
 }
 
 namespace {

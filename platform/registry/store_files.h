@@ -40,7 +40,6 @@ class ContentHash {
   size_t pendingSize_ = 0;
   uint64_t total_ = 0;
 };
-uint64_t HashOf(const char* data, size_t size);
 
 enum class ReadFailure { None, Missing, NotRegular, TooLarge, Io };
 
@@ -50,10 +49,12 @@ enum class ReadFailure { None, Missing, NotRegular, TooLarge, Io };
 ReadFailure ReadFile(const std::filesystem::path& file, std::shared_ptr<SourceBytes>& bytes, struct stat& st,
                      int& errorNumber);
 
-// Hashes the file as HashOf would its bytes, reading it a piece at a time so
-// that checking a large file holds no second copy of it; with what fstat says
-// of it. False when it cannot be read whole as a regular file.
+// Hashes the file as ContentHash would its bytes, with what fstat says of it.
+// False when it cannot be read whole as a regular file.
 bool HashFile(const std::filesystem::path& file, struct stat& st, uint64_t& hash);
+// Whether the file holds `bytes` and nothing else, with what fstat says of it.
+// False too when it cannot be read whole as a regular file.
+bool FileHolds(const std::filesystem::path& file, struct stat& st, const SourceBytes& bytes);
 
 // A document written to a new file beside the registry file, not yet in place.
 struct Temporary {

@@ -114,7 +114,7 @@ void Unmount() {
   s.generation = kUnknownGeneration;
   s.hash = 0;
   s.hashed = false;
-  s.unhashed.reset();
+  s.lastRead.reset();
   s.settled = false;
   // Ends any reading, as it ends a change: what is mounted next is read afresh.
   s.readDepth = 0;

@@ -43,13 +43,13 @@ struct State {
   uint64_t generation = kUnknownGeneration;  // of the lock file, when the file was read under it
   // An edit made within the grain of the file's time keeps size and time: until
   // the time is known to be past its grain (settled), a change compares the
-  // file's bytes with this hash of what was last read or written (LastHash).
+  // file's bytes with what was last read, or with this hash of what was last
+  // written. The bytes read are the document's own: comparing with them
+  // costs no hash of them at the mount, which a command that only reads
+  // would take for nothing, nor of the file at the change.
+  std::shared_ptr<const SourceBytes> lastRead;  // null when settled, or once this process wrote the file
   uint64_t hash = 0;
-  bool hashed = false;  // false: no hash to compare with, so an unsettled file is read again
-  // What was last read, when its hash is not taken yet: only a change asks
-  // for it, and a command that only reads would pay a pass over the whole
-  // file for nothing. The document holds these bytes anyway.
-  std::shared_ptr<const SourceBytes> unhashed;
+  bool hashed = false;  // false: nothing to compare with, so an unsettled file is read again
   bool settled = false;
   // Open handles; a null key is a handle into a key deleted since.
   std::unordered_map<uintptr_t, Key*> handles;
@@ -92,8 +92,6 @@ struct timespec Now(const State& s);
 bool Settled(const struct timespec& modified, const struct timespec& seenAt);
 // What a reading of the file leaves to compare it with later: `bytes` are what was read.
 void Remember(State& s, const struct stat& st, const struct timespec& seenAt, std::shared_ptr<const SourceBytes> bytes);
-// The hash of what was last read or written, taken now if it was not yet.
-uint64_t LastHash(State& s);
 
 // How the store reads the file: lazily, or with QUENDAR_READ_WHOLE=1 in the
 // environment every line at once, which gives the same registry; for a

@@ -54,15 +54,7 @@ void Remember(State& s, const struct stat& st, const struct timespec& seenAt, st
   s.settled = Settled(st.st_mtim, seenAt);
   s.hashed = !s.settled;
   s.hash = 0;
-  s.unhashed = s.hashed ? std::move(bytes) : nullptr;
-}
-
-uint64_t LastHash(State& s) {
-  if (s.unhashed != nullptr) {
-    s.hash = HashOf(s.unhashed->data(), s.unhashed->size());
-    s.unhashed.reset();
-  }
-  return s.hash;
+  s.lastRead = s.hashed ? std::move(bytes) : nullptr;
 }
 
 Root RootOf(const Document& doc, const Key* key) {
@@ -98,12 +90,14 @@ LONG Refresh(State& s, bool strict, const FileLock* lock) {
   bool looksSame = IdentityOf(s, st) == s.identity && (lock == nullptr || sameGeneration);
   if (looksSame && (s.settled || !strict)) return ERROR_SUCCESS;
   const struct timespec seenAt = Now(s);
-  // A file that only may have changed within its time's grain is compared by
-  // its hash first, read a piece at a time, so that the usual outcome (it did
-  // not change) costs no second copy of it beside the document.
+  // A file that only may have changed within its time's grain is compared
+  // first, read a piece at a time, so that the usual outcome (it did not
+  // change) costs no second copy of it beside the document.
   if (looksSame && s.hashed) {
     uint64_t hash = 0;
-    if (HashFile(s.file, st, hash) && IdentityOf(s, st) == s.identity && hash == LastHash(s)) {
+    const bool same = s.lastRead != nullptr ? FileHolds(s.file, st, *s.lastRead)
+                                            : HashFile(s.file, st, hash) && hash == s.hash;
+    if (same && IdentityOf(s, st) == s.identity) {
       s.settled = Settled(st.st_mtim, seenAt);
       return ERROR_SUCCESS;
     }

@@ -41,7 +41,7 @@ LONG Install(State& s, FileLock& lock, Temporary& temp) {
   s.settled = Settled(written.st_mtim, seenAt);
   s.hashed = hashed;
   s.hash = hash;
-  s.unhashed.reset();
+  s.lastRead.reset();
   s.generation = generation;
   return ERROR_SUCCESS;
 }
