@@ -47,10 +47,12 @@ class Reader {
       scan::ScanStructure(c_.p, c_.n, c_.pos, structure_);
       c_.n = structure_.end;
     }
-    // Room for as many lines and sections as a file of this size usually
+    // Room for as many sections, and lines, as a file of this size usually
     // has, so that the lists are not copied as they grow; what is reserved
-    // and not used is never touched, and costs no memory.
-    doc_.lines.reserve(c_.n / 16 + 16);
+    // and not used is never touched, and costs no memory. A lazy reading
+    // keeps the lines of the few keys a command reaches: room for the whole
+    // file's would take a huge page, 2 MB touched, for them.
+    if (!lazy_) doc_.lines.reserve(c_.n / 16 + 16);
     doc_.sections.reserve(c_.n / 64 + 16);
     while (c_.pos < c_.n) {
       c_.SetLine(c_.pos);
