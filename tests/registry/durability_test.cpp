@@ -125,7 +125,9 @@ TEST_F(DurabilityTest, AChangeKeepsTheFilesModeAndOwner) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(chmod(file_.c_str(), mode), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(file_.c_str(), 4321, 8765), 0);
+    if (root) {
+      ASSERT_EQ(chown(file_.c_str(), 4321, 8765), 0);
+    }
     ASSERT_EQ(Set(HKEY_CURRENT_USER, u"App", u"Label", REG_SZ, StringBytes(host::ToUtf16(std::to_string(mode)))),
               ERROR_SUCCESS);
     struct stat st = {};
