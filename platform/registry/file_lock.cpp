@@ -91,8 +91,14 @@ LONG FileLock::MarkWriting(bool writing) {
 
 bool FileLock::MayHaveLeftovers() const {
   char mark = 0;
-  if (pread(fd_, &mark, 1, kDigits + 1) == 1 && mark == 'w') return true;
-  return Generation() % 64 == 0;
+  const ssize_t marked = pread(fd_, &mark, 1, kDigits + 1);
+  if (marked == 1 && mark == 'w') return true;
+  const uint64_t generation = Generation();
+  // A new lock file is looked beside until a change has done so and left its
+  // mark: a command that changes nothing keeps generation 0, and would
+  // otherwise search the folder at every run.
+  if (generation == 0) return marked != 1;
+  return generation % 64 == 0;
 }
 
 }  // namespace host::registry

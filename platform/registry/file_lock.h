@@ -42,8 +42,9 @@ class FileLock {
   // says a writer died with its temporary file beside the registry's.
   LONG MarkWriting(bool writing);
   // Whether the folder is to be searched for temporary files left behind: a
-  // writer's mark, or every 64th generation (a new lock file's too), so that
-  // one whose mark a crash lost before it reached the disk goes in the end.
+  // writer's mark, a new lock file that no change has searched beside yet
+  //, or every 64th generation, so that one whose mark a crash
+  // lost before it reached the disk goes in the end.
   bool MayHaveLeftovers() const;
 
  private:

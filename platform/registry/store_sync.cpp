@@ -156,7 +156,10 @@ LONG TakeFileLock(State& s, std::unique_ptr<FileLock>& own, FileLock*& lock) {
   // Whoever takes the lock and finds a dead writer's mark cleans up after it,
   // however long ago this process mounted: the mark is cleared by the next
   // write.
-  if (own->MayHaveLeftovers()) RemoveStaleTemporaries(s.file);
+  if (own->MayHaveLeftovers()) {
+    RemoveStaleTemporaries(s.file);
+    own->MarkWriting(false);  // searched: a new lock file is not searched beside again
+  }
   if (s.changeDepth > 0) s.changeLock = std::move(own);
   lock = s.changeLock != nullptr ? s.changeLock.get() : own.get();
   return ERROR_SUCCESS;

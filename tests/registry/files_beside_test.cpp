@@ -380,6 +380,31 @@ TEST_F(FilesBesideTest, ALeftoverWithoutItsWritersMarkGoesAtASixtyFourthGenerati
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"first"));
 }
 
+// A new lock file is searched beside once, by the first change under it,
+// even when that change stores nothing: a command that changes nothing (a set
+// to what is there, a reset at the defaults) must not search the folder of a
+// thousand devices at every run.
+TEST_F(FilesBesideTest, ANewLockFileIsSearchedBesideOnceEvenByAChangeThatStoresNothing) {
+  ASSERT_EQ(SetLabel(u"first"), ERROR_SUCCESS);
+  const std::filesystem::path lock = dir_ / "registry.reg.lock";
+  const std::filesystem::path leftover = dir_ / ".registry.reg.tmp-k3j2h1g0f9e8";
+  auto changeNothing = [&] {
+    host::registry::BeginChange();
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, u"App", u"Label").bytes, StringBytes(u"first"));
+    EXPECT_EQ(host::registry::EndChange(), ERROR_SUCCESS);
+  };
+  std::filesystem::remove(lock);
+  Remount();
+  { std::ofstream(leftover, std::ios::binary) << "half a registry"; }
+  changeNothing();
+  EXPECT_FALSE(std::filesystem::exists(leftover)) << "the new lock file's first change searches";
+  { std::ofstream(leftover, std::ios::binary) << "half a registry"; }
+  changeNothing();
+  Remount();
+  changeNothing();
+  EXPECT_TRUE(std::filesystem::exists(leftover)) << "searched again though nothing changed";
+}
+
 // The lock file is written in place (its generation): with a second name it
 // could be the start of any file, so a change refuses it rather than write.
 TEST_F(FilesBesideTest, ALockFileWithASecondNameIsRefusedAndNotWritten) {
