@@ -166,13 +166,7 @@ TEST(HomeRun, TheTouchFloClockMovesOnWithTheDeviceClock) {
     host::clock::SetTimeOfDay(10 * 60 + 6);
   });
   d.Then("drawn again", [&] { return counter.paints > before; }, [&] { frontEnd.desktopWindow()->close(); });
-  d.Start();
-  frontEnd.Show();
-  launcher::DeviceRun run;
-  run.startProgram = false;
-  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
-  EXPECT_EQ(d.failure(), "");
-  EXPECT_TRUE(d.allDone());
+  qttest::RunHomeScreenToEnd(frontEnd, d);
 }
 
 }  // namespace

@@ -106,13 +106,7 @@ TEST_P(QtHomeIcons, EachRowTabAndStartEntryShowsItsIcon) {
     d.Key(Qt::Key_Escape);
   });
   d.Then("closed", [&] { return !d.Shown("menu"); }, [&] { frontEnd.desktopWindow()->close(); });
-  d.Start();
-  frontEnd.Show();
-  launcher::DeviceRun run;
-  run.startProgram = false;
-  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
-  EXPECT_EQ(d.failure(), "");
-  EXPECT_TRUE(d.allDone());
+  qttest::RunHomeScreenToEnd(frontEnd, d);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, QtHomeIcons,

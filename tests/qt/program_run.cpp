@@ -61,4 +61,14 @@ int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
   return code;
 }
 
+void RunHomeScreenToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver) {
+  driver.Start();
+  frontEnd.Show();
+  host::launcher::DeviceRun run;
+  run.startProgram = false;
+  EXPECT_EQ(host::launcher::RunDevice(frontEnd, &frontEnd, FreshProgram(), run), host::launcher::kExitOk);
+  EXPECT_EQ(driver.failure(), "");
+  EXPECT_TRUE(driver.allDone());
+}
+
 }  // namespace qttest

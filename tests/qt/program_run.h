@@ -35,4 +35,9 @@ host::launcher::ProgramStart FreshProgram(int* starts = nullptr);
 // must all have run. The program's exit code.
 int RunToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver);
 
+// Runs the device from its boot to its home screen, without starting the
+// program, until the driver's steps close the window; they must all have run
+// and the run end as the emulator's does.
+void RunHomeScreenToEnd(host::qt::QtFrontEnd& frontEnd, Driver& driver);
+
 }  // namespace qttest

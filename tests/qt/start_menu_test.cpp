@@ -138,13 +138,7 @@ TEST_P(QtStartMenu, TheTodayTitleBarAndTextsAsTheyStand) {
   d.Then("back in the Start menu", [&] { return Row(frontEnd, "Pictures") == nullptr && Row(frontEnd, "A b"); },
          [&] { d.Key(Qt::Key_Escape); });
   d.Then("closed", [&] { return MenuRows(frontEnd).empty(); }, [&] { frontEnd.desktopWindow()->close(); });
-  d.Start();
-  frontEnd.Show();
-  launcher::DeviceRun run;
-  run.startProgram = false;
-  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
-  EXPECT_EQ(d.failure(), "");
-  EXPECT_TRUE(d.allDone());
+  qttest::RunHomeScreenToEnd(frontEnd, d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, QtStartMenu, ::testing::Bool(),
@@ -224,12 +218,7 @@ TEST(QtStartMenuOverEveryScreen, TheMarkOpensItOverFileExplorerAndABox) {
       if (box->isVisibleTo(frontEnd.screen())) ++boxes;
     return !menuOpen() && boxes == 2;
   }, [&] { frontEnd.desktopWindow()->close(); });
-  d.Start();
-  launcher::DeviceRun run;
-  run.startProgram = false;
-  EXPECT_EQ(launcher::RunDevice(frontEnd, &frontEnd, qttest::FreshProgram(), run), launcher::kExitOk);
-  EXPECT_EQ(d.failure(), "");
-  EXPECT_TRUE(d.allDone());
+  qttest::RunHomeScreenToEnd(frontEnd, d);
 }
 
 }  // namespace

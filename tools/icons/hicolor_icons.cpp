@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
+
+#include "render_square.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,12 +44,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hicolor_icons: %s is not a size\n", argv[i]);
       return 2;
     }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-      QPainter painter(&image);
-      renderer.render(&painter);
-    }
+    const QImage image = RenderSquare(renderer, size);
     const QString dir = QString("%1x%1/apps").arg(size);
     const QString file = out.filePath(dir + "/" + name + ".png");
     if (!out.mkpath(dir) || !image.save(file, "PNG")) {

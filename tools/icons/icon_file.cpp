@@ -8,8 +8,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QSvgRenderer>
+
+#include "render_square.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -75,12 +76,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     // Rendered as the device's icon set renders it, then kept unpremultiplied.
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-      QPainter painter(&image);
-      renderer.render(&painter);
-    }
+    const QImage image = RenderSquare(renderer, size);
     images.push_back(Bitmap(image.convertToFormat(QImage::Format_ARGB32)));
     sizes.push_back(size);
   }
